@@ -1,0 +1,65 @@
+#pragma once
+// The settings kept in the key "Control Panel\Desktop": every value with its default and
+// conversion, the original-wallpaper bookkeeping at start, and the save at close.
+
+#include "calendar/uBMPCal.h"
+
+#include <QString>
+#include <optional>
+
+class TRegIniFile;
+
+// Everything the start-up reads, in the order it is read.
+struct TSettings {
+    QString OriginalPath; // after the bookkeeping: the user's own picture
+    int TileWallpaper = 0;
+    int WallpaperStyle = 0;
+    int CalendarLeft = 0;
+    int CalendarTop = 10;
+    int FirstWeekDay = 1;
+    int Holiday = 1;
+    TColor CalendarColor = 65280;
+    TColor HolidayColor = 255;
+    TColor TodayColor = 16711680;
+    int Transparency = 200;
+    bool ShowToday = true;
+    bool Autorun = true;
+    TFont Font; // name, size, character set, bold and italic of the calendar font
+    QString Language = QStringLiteral("< Default >");
+    int Style = 0;
+    bool FiveDays = false;
+};
+
+// The values the close question's Yes writes, in their order.
+struct TSavedSettings {
+    int FirstWeekDay = 1; // item index of cbFirstWeekDay (-1 without a selection)
+    int Holiday = 1;      // item index of cbHoliday + 1
+    int CalendarLeft = 0;
+    int CalendarTop = 10;
+    TColor CalendarColor = 65280;
+    TColor HolidayColor = 255;
+    TColor TodayColor = 16711680;
+    int Transparency = 64;
+    bool ShowToday = true;
+    bool Autorun = true;
+    TFont Font;
+    int Style = 0; // item index of cbStyle (-1 without a selection)
+    bool FiveDays = false;
+    QString Language;
+};
+
+// The file-name part of a wallpaper path: the text after its last "\", "/" or ":".
+QString WallpaperFileName(const QString& path);
+
+// Reads every value through one opened key in the start-up order, keeping the bookkeeping:
+// "Original-Wallpaper" is written when the desktop shows the user's own picture.
+// desktopWallpaper, where the platform can tell it, stands for the key's "Wallpaper".
+// Never throws for odd stored values: they read as their defaults.
+TSettings ReadSettings(TRegIniFile& key, int screenWidth, int systemCharset,
+                       const std::optional<QString>& desktopWallpaper = std::nullopt);
+
+// " fsBold", " fsItalic", both, or empty.
+QString FontStyleText(bool bold, bool italic);
+
+// Writes the 17 values in their order; never the four wallpaper values.
+void SaveSettings(TRegIniFile& key, const TSavedSettings& values);

@@ -1,0 +1,60 @@
+#pragma once
+// The screen image: the original picture laid out at screen size, the calendar blended over it,
+// and the generated "dorvane.bmp" made the desktop wallpaper.
+
+#include "calendar/uBMPCal.h"
+
+#include <QImage>
+#include <QRgb>
+#include <QSize>
+#include <QString>
+
+class TDesktopPlatform;
+
+// Colour value (0x00BBGGRR) and Qt's 0xAARRGGBB.
+QRgb ColorToRgb(TColor color);
+TColor RgbToColor(QRgb rgb);
+
+// A screen-sized 32-bit image filled with the colour.
+QImage BlankImage(QSize size, TColor color);
+
+// Fills the target with the desktop colour, then tiles (tile 1 wins), stretches (style 2,
+// nearest pixels) or centres (truncating division) the source on it.
+void DrawBackground(QImage& target, const QImage& source, int tileWallpaper, int wallpaperStyle,
+                    TColor desktopColor);
+
+// Reads a picture (BMP, PNG or JPEG, told by content) in its own size.
+// Throws EInvalidGraphic when the file is no picture we can read.
+QImage LoadPicture(const QString& path);
+
+// The original picture at start: the file's picture, or the blank screen-sized picture when the
+// path is empty or names no file. Throws EInvalidGraphic for a file that is no picture.
+QImage LoadOriginalPicture(const QString& path, QSize screen, TColor desktopColor);
+
+// Alpha of the blend for a track-bar position: position x 4 - 1, position 0 gives 0.
+std::uint8_t AlphaFromTrackBar(int position);
+
+// The position item (0 Center, 1 Tile, 2 Stretch; -1 none) that the stored pair selects.
+int PositionItemFromPair(int tileWallpaper, int wallpaperStyle);
+// The pair (tile, style) of a position item.
+void PairFromPositionItem(int item, int& tileWallpaper, int& wallpaperStyle);
+
+// Composes the screen image: the background, then the calendar's layers blended in their
+// colours with the top-left corner at (calendarLeft, calendarTop).
+void ComposeScreen(QImage& screen, const QImage& original, TBMPCalendar& calendar,
+                   int tileWallpaper, int wallpaperStyle, TColor desktopColor, int calendarTop,
+                   int calendarLeft, std::uint8_t alpha);
+
+// Writes a 32-bit uncompressed bottom-up BMP, fourth byte 0, atomically (temporary file in the
+// same folder, then rename). Throws EFCreateError with the full path and the system's reason.
+void WriteBmp32(const QImage& image, const QString& path);
+
+// The program's folder followed by "dorvane.bmp".
+QString GeneratedWallpaperPath();
+
+// "Set Wallpaper": writes the screen image as last composed to the generated file, the four
+// wallpaper values in their order, then hands the file to the desktop. Throws EFCreateError
+// before anything else changes when the file cannot be written.
+void ApplyWallpaper(const QImage& screen, const QString& generatedPath,
+                    const QString& originalPath, int tileWallpaper, int wallpaperStyle,
+                    TDesktopPlatform& desktop);

@@ -1,0 +1,41 @@
+#pragma once
+// The program's error kinds. Each carries the text the user sees in the error box.
+
+#include <QString>
+#include <stdexcept>
+
+class EDorvaneError : public std::runtime_error {
+public:
+    explicit EDorvaneError(const QString& text)
+        : std::runtime_error(text.toStdString()), FText(text)
+    {
+    }
+    const QString& Text() const { return FText; }
+
+private:
+    QString FText;
+};
+
+// "Cannot open file "%s". %s": full path, then the system's reason.
+class EFOpenError : public EDorvaneError {
+public:
+    EFOpenError(const QString& path, const QString& reason)
+        : EDorvaneError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason))
+    {
+    }
+};
+
+// "Cannot create file "%s". %s": full path, then the system's reason.
+class EFCreateError : public EDorvaneError {
+public:
+    EFCreateError(const QString& path, const QString& reason)
+        : EDorvaneError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason))
+    {
+    }
+};
+
+// A picture file that is no picture we can read.
+class EInvalidGraphic : public EDorvaneError {
+public:
+    EInvalidGraphic() : EDorvaneError(QStringLiteral("Bitmap image is not valid")) {}
+};

@@ -1,0 +1,158 @@
+#include "StringList.h"
+
+#include "Errors.h"
+
+#include <QCollator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <algorithm>
+
+int CompareText(const QString& a, const QString& b)
+{
+    // One collator for the run: the user's locale is read once, as the lists expect.
+    static const QCollator collator = [] {
+        QCollator c(QLocale::system());
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        c.setIgnorePunctuation(false);
+        c.setNumericMode(false);
+        return c;
+    }();
+    const int r = collator.compare(a, b);
+    if (r != 0)
+        return r;
+    // A collator may call texts equal that differ in more than case (ignorable characters);
+    // they still differ as names.
+    return QString::compare(a, b, Qt::CaseInsensitive);
+}
+
+QStringList SplitTextLines(const QByteArray& bytes)
+{
+    QByteArray content = bytes;
+    const qsizetype zero = content.indexOf('\0');
+    if (zero >= 0)
+        content.truncate(zero);
+    const QString text = QString::fromLocal8Bit(content);
+
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+int TStringList::Add(const QString& line)
+{
+    if (!FSorted) {
+        FLines.append(line);
+        return int(FLines.size()) - 1;
+    }
+    // First position whose line is not less than the new one.
+    auto it = std::lower_bound(FLines.begin(), FLines.end(), line, [](const QString& a,
+                                                                      const QString& b) {
+        return CompareText(a, b) < 0;
+    });
+    const int index = int(it - FLines.begin());
+    if (it != FLines.end() && CompareText(*it, line) == 0)
+        return index;
+    FLines.insert(index, line);
+    return index;
+}
+
+void TStringList::Assign(const QStringList& lines)
+{
+    FLines.clear();
+    for (const QString& line : lines)
+        Add(line);
+}
+
+void TStringList::SetSorted(bool sorted)
+{
+    if (sorted && !FSorted)
+        Sort();
+    FSorted = sorted;
+}
+
+void TStringList::Sort()
+{
+    std::stable_sort(FLines.begin(), FLines.end(),
+                     [](const QString& a, const QString& b) { return CompareText(a, b) < 0; });
+}
+
+int TStringList::Find(const QString& line) const
+{
+    int lo = 0;
+    int hi = int(FLines.size()) - 1;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int c = CompareText(FLines[mid], line);
+        if (c < 0)
+            lo = mid + 1;
+        else if (c > 0)
+            hi = mid - 1;
+        else
+            return mid;
+    }
+    return -1;
+}
+
+int TStringList::IndexOf(const QString& line) const
+{
+    for (int i = 0; i < FLines.size(); ++i)
+        if (CompareText(FLines[i], line) == 0)
+            return i;
+    return -1;
+}
+
+QString TStringList::NameOf(const QString& line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : line.left(eq);
+}
+
+QString TStringList::ValueOf(const QString& line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : line.mid(eq + 1);
+}
+
+int TStringList::IndexOfName(const QString& name) const
+{
+    for (int i = 0; i < FLines.size(); ++i) {
+        const QString& line = FLines[i];
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        if (CompareText(line.left(eq), name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString TStringList::Values(const QString& name) const
+{
+    const int i = IndexOfName(name);
+    return i < 0 ? QString() : ValueOf(FLines[i]);
+}
+
+void TStringList::LoadFromFile(const QString& fileName)
+{
+    QFile file(fileName);
+    const QString full = QFileInfo(fileName).absoluteFilePath();
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(full, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EFOpenError(full, file.errorString());
+    Assign(SplitTextLines(bytes));
+}

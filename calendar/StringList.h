@@ -1,0 +1,56 @@
+#pragma once
+// An ordered list of text lines with name=value lookup.
+//
+// The name of a line is everything before its first "=", the value everything after it; a line
+// without "=" has no name and never matches. Names compare case-insensitively in the user's
+// locale, nothing is trimmed, a lookup takes the first matching line and a missing name has the
+// empty value. The holiday list and every list of the localisation rely on exactly these rules.
+
+#include <QString>
+#include <QStringList>
+
+// Locale-aware, case-insensitive comparison (<0, 0, >0) in the user's locale.
+int CompareText(const QString& a, const QString& b);
+
+// Splits 8-bit text in the system's locale encoding into lines ending in CR LF, CR or LF;
+// a zero byte ends the content and a last line without an ending still counts.
+QStringList SplitTextLines(const QByteArray& bytes);
+
+class TStringList {
+public:
+    int Count() const { return int(FLines.size()); }
+    const QString& operator[](int i) const { return FLines[i]; }
+    const QStringList& Lines() const { return FLines; }
+
+    void Clear() { FLines.clear(); }
+    // Appends; on a sorted list inserts in order and ignores a line equal to one already there.
+    // Returns the index of the line (of the equal one when ignored).
+    int Add(const QString& line);
+    void Assign(const QStringList& lines);
+
+    // Sorted lists keep their lines ordered by CompareText.
+    bool Sorted() const { return FSorted; }
+    void SetSorted(bool sorted);
+    void Sort();
+    // Halving search of a sorted list for a whole line, case ignored. Index or -1.
+    int Find(const QString& line) const;
+    // Linear search for a whole line, case ignored. Index or -1.
+    int IndexOf(const QString& line) const;
+
+    static QString NameOf(const QString& line);  // empty when the line has no "="
+    static QString ValueOf(const QString& line); // empty when the line has no "="
+    static bool HasName(const QString& line) { return line.contains(QLatin1Char('=')); }
+
+    // First line whose name matches, or -1.
+    int IndexOfName(const QString& name) const;
+    // Value of the first line whose name matches; the empty text when none does.
+    QString Values(const QString& name) const;
+
+    // Replaces all lines with the file's lines (8-bit locale encoding, SplitTextLines).
+    // Throws EFOpenError when the file cannot be opened or read.
+    void LoadFromFile(const QString& fileName);
+
+private:
+    QStringList FLines;
+    bool FSorted = false;
+};

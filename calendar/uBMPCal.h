@@ -1,0 +1,92 @@
+#pragma once
+// The calendar bitmap: three months rendered as coverage layers and blended, tinted, onto a
+// wallpaper image.
+
+#include "StringList.h"
+
+#include <QDate>
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+// A colour as 0x00BBGGRR: red in the low byte; the top byte is ignored everywhere.
+using TColor = std::uint32_t;
+
+// A font as the settings and the layouts see it. Size is in points; text is rasterised at
+// 96 pixels per inch whatever the display, so a render is the same on every machine.
+struct TFont {
+    QString Name = QStringLiteral("Tahoma");
+    int Size = 8;
+    int Charset = 1; // DEFAULT_CHARSET
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+    TColor Color = 0;
+
+    // Pixel height of Size points at 96 pixels per inch (16 -> 21).
+    int PixelSize() const;
+    QFont ToQFont() const;
+    bool operator==(const TFont&) const = default;
+};
+
+// Month and day names of the user's locale, read once at start.
+struct TLocaleNames {
+    QStringList LongMonthNames; // [0] = January
+    QStringList ShortDayNames;  // [0] = Sunday
+    QStringList LongDayNames;   // [0] = Sunday
+};
+const TLocaleNames& LocaleNames();
+
+// New target pixel for target pixel P, layer pixel L (both blue, green, red, fourth byte from
+// the low byte up), alpha a and colour K (0x00BBGGRR).
+std::uint32_t BlendTinted(std::uint32_t pixel, std::uint32_t layerPixel, std::uint8_t alpha,
+                          TColor color);
+
+class TBMPCalendar {
+public:
+    TBMPCalendar();
+
+    TFont DatesFont;
+    TFont MonthFont;
+    QImage Image;        // the main layer (the calendar bitmap itself), Format_RGB32
+    QImage TodayLayer;   // Format_RGB32
+    QImage HolidayLayer; // Format_RGB32
+    TStringList HolidayList;
+    int Style = 0;
+    TColor TodayColor = 0xFFFFFF;
+    TColor CalendarColor = 0xFFFFFF;
+    TColor HolidayColor = 0x0000FF;
+    int FirstWeekDay = 1;
+    int Holiday = 1;
+    bool ShowToday = true;
+    bool FiveDays = false;
+
+    // The date each render takes as today; the system's local date unless a test pins it.
+    std::function<QDate()> Clock = [] { return QDate::currentDate(); };
+
+    int Width() const { return Image.width(); }
+    int Height() const { return Image.height(); }
+
+    const QString& HollyDays() const { return FHollyDays; }
+    void SetHollyDays(const QString& fileName) { LoadHolidays(fileName); }
+    void LoadHolidays(const QString& fileName);
+
+    void Render();
+    void RenderVertical();
+    void RenderHorizontal();
+
+    bool IsDayOff(const QDate& date) const;
+    // Weekday number n (1 = Sunday ... 7 = Saturday) is a weekly day off.
+    bool IsWeeklyDayOff(int dayOfWeek) const;
+
+    void DrawOnto(QImage& target, int top, int left, std::uint8_t alpha) const;
+    void BlendLayer(QImage& target, const QImage& layer, int top, int left, std::uint8_t alpha,
+                    TColor color) const;
+
+private:
+    QString FHollyDays;
+};
