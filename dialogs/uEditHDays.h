@@ -1,0 +1,30 @@
+#pragma once
+// The holiday editor: "hdays.txt" of the current working directory as plain text.
+
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+class THolidayForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit THolidayForm(QWidget* parent = nullptr);
+
+    QFrame* Bevel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* bOk = nullptr;
+    QPushButton* bCancel = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+
+public slots:
+    // Loads "hdays.txt" into the text box; runs each time the editor is shown.
+    void FormShow();
+    // Writes the text box to "hdays.txt".
+    void bOkClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};

@@ -1,0 +1,58 @@
+#pragma once
+// Localisation: the language files of the program's folder, the built-in texts of the windows
+// as recorded at start, and the translated texts written into them.
+
+#include "calendar/StringList.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class QObject;
+class QWidget;
+
+class TMultiLang {
+public:
+    TMultiLang();
+
+    // Display names offered to the user: "< Default >" and one per language file, sorted.
+    TStringList Languages;
+
+    // Fills Languages and the catalogue from "*.lng" entries of the folder (the program's folder
+    // when empty). Returns the number of files found.
+    int FindLanguages(const QString& folder = QString());
+    // Selects a listed language: loads its file, or resets when it has none. Unlisted: nothing.
+    void SelectLanguage(const QString& name);
+    // Loads the file, or resets to the built-in texts when there is no file at the path.
+    // Throws EFOpenError when the file exists but cannot be read.
+    void LoadLanguageFile(const QString& path);
+    void ResetToDefaults();
+    QString Translate(const QString& text) const;
+
+    // The forms the walks cover, in creation order (the application's own windows).
+    void AddForm(QWidget* form);
+    QList<QWidget*> Forms() const;
+
+    void StoreDefaults();
+    void StoreComponentTexts(const QString& prefix, QObject* owner);
+    void ApplyToForms();
+    void ApplyComponentTexts(const QString& prefix, QObject* owner);
+
+    const QString& LanguageFile() const { return FLanguageFile; }
+    const QString& LanguageName() const { return FLanguageName; }
+    const TStringList& Defaults() const { return FDefaults; }
+    const TStringList& Translations() const { return FTranslations; }
+    const TStringList& Catalogue() const { return FCatalogue; }
+
+private:
+    TStringList FDefaults; // sorted, an equal line is not added twice
+    TStringList FTranslations;
+    QString FLanguageFile;
+    QString FLanguageName;
+    TStringList FCatalogue;
+    QList<QPointer<QWidget>> FForms;
+};
+
+// The one localisation object. It exists before any window; the program's entry runs its
+// FindLanguages first thing, before any window is created.
+extern TMultiLang Lang;
