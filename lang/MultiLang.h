@@ -4,6 +4,7 @@
 
 #include "calendar/StringList.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -51,6 +52,19 @@ private:
     QString FLanguageName;
     TStringList FCatalogue;
     QList<QPointer<QWidget>> FForms;
+
+    // Radio buttons and radio groups: the key each one was recorded under. Their key holds the
+    // text they showed then, which a translation replaces; the pointer tells a dead object from
+    // a new one at the same address.
+    struct TKeptKey {
+        QPointer<QObject> Object;
+        QString Key;
+    };
+    QHash<const QObject*, TKeptKey> FKeptKeys;
+
+    bool IsForm(const QObject* object) const;
+    bool KeptKey(const QObject* object, QString& key) const;
+    bool RecordedText(const QString& key, QString& text) const;
 };
 
 // The one localisation object. It exists before any window; the program's entry runs its
