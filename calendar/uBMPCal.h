@@ -46,7 +46,8 @@ const TLocaleNames& LocaleNames();
 std::uint32_t BlendTinted(std::uint32_t pixel, std::uint32_t layerPixel, std::uint8_t alpha,
                           TColor color);
 
-class TBMPCalendar {
+class TBMPCalendar
+{
 public:
     TBMPCalendar();
 
@@ -82,6 +83,14 @@ public:
     bool IsDayOff(const QDate& date) const;
     // Weekday number n (1 = Sunday ... 7 = Saturday) is a weekly day off.
     bool IsWeeklyDayOff(int dayOfWeek) const;
+
+    // The week order: position 0..6 (a column of the vertical layout, a row of the horizontal
+    // one) and the weekday number shown there. FirstWeekDay counts modulo 7; a negative one is
+    // taken into 0..6 the same way.
+    int WeekPosition(int dayOfWeek) const;
+    int WeekdayAt(int position) const;
+    // Point size of the vertical layout's weekday names: 0.7 of the date size, halves to even.
+    static int WeekdayNameSize(int datesSize);
 
     void DrawOnto(QImage& target, int top, int left, std::uint8_t alpha) const;
     void BlendLayer(QImage& target, const QImage& layer, int top, int left, std::uint8_t alpha,
