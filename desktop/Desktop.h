@@ -79,3 +79,6 @@ protected:
 
 // The platform layer of the machine the program was built for.
 std::unique_ptr<TDesktopPlatform> CreateDesktopPlatform();
+
+// Whether a display can show windows now; decided before any window system is opened.
+bool DisplayAvailable();

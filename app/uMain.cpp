@@ -1,0 +1,684 @@
+#include "uMain.h"
+
+#include "Settings.h"
+#include "Wallpaper.h"
+#include "calendar/Errors.h"
+#include "desktop/Desktop.h"
+#include "dialogs/ErrorBox.h"
+#include "dialogs/uAbout.h"
+#include "dialogs/uEditHDays.h"
+#include "lang/MultiLang.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSplitter>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+// Qt fonts carry no character set; DEFAULT_CHARSET stands for "whatever the font matcher picks".
+constexpr int kMenuFontCharset = 1;
+// Dragging the option column to this width or less snaps it shut.
+constexpr int kSplitterSnap = 30;
+// Frame of the preview panels: bevel 1 + border 5 + bevel 1 on every side.
+constexpr int kPanelFrame = 7;
+
+QColor ToQColor(TColor c)
+{
+    return QColor::fromRgb(ColorToRgb(c));
+}
+
+TColor FromQColor(const QColor& c)
+{
+    return RgbToColor(c.rgb());
+}
+
+QFont DialogFont(const TFont& f)
+{
+    QFont q(f.Name);
+    q.setPointSize(std::max(1, f.Size));
+    q.setBold(f.Bold);
+    q.setItalic(f.Italic);
+    q.setUnderline(f.Underline);
+    q.setStrikeOut(f.StrikeOut);
+    return q;
+}
+
+TFont FromDialogFont(const QFont& q, const TFont& previous)
+{
+    TFont f = previous; // keeps the character set and the colour
+    f.Name = q.family();
+    f.Size = q.pointSize() > 0 ? q.pointSize() : int(std::lround(q.pixelSize() * 72.0 / 96.0));
+    f.Bold = q.weight() >= QFont::DemiBold;
+    f.Italic = q.italic();
+    f.Underline = q.underline();
+    f.StrikeOut = q.strikeOut();
+    return f;
+}
+
+template <class T> T* Named(T* object, const char* name)
+{
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+} // namespace
+
+TOpenPictureDialog::TOpenPictureDialog(QObject* owner) : QObject(owner) {}
+
+bool TOpenPictureDialog::Execute(QWidget* parent)
+{
+    std::optional<QString> chosen;
+    if (Runner) {
+        chosen = Runner(parent, *this);
+    } else {
+        const QString name = QFileDialog::getOpenFileName(parent, QString(), FileName, Filter);
+        if (!name.isEmpty()) chosen = name;
+    }
+    if (!chosen) return false;
+    FileName = *chosen;
+    return true;
+}
+
+TFontDialog::TFontDialog(QObject* owner) : QObject(owner) {}
+
+bool TFontDialog::Execute(QWidget* parent)
+{
+    std::optional<TFont> chosen;
+    if (Runner) {
+        chosen = Runner(parent, Font);
+    } else {
+        bool ok = false;
+        const QFont q = QFontDialog::getFont(&ok, DialogFont(Font), parent);
+        if (ok) chosen = FromDialogFont(q, Font);
+    }
+    if (!chosen) return false;
+    Font = *chosen;
+    return true;
+}
+
+TColorDialog::TColorDialog(QObject* owner) : QObject(owner) {}
+
+bool TColorDialog::Execute(QWidget* parent)
+{
+    std::optional<TColor> chosen;
+    if (Runner) {
+        chosen = Runner(parent, Color);
+    } else {
+        // Qt keeps the dialog's custom colours for the whole run.
+        const QColor c = QColorDialog::getColor(ToQColor(Color), parent);
+        if (c.isValid()) chosen = FromQColor(c);
+    }
+    if (!chosen) return false;
+    Color = *chosen;
+    return true;
+}
+
+int ComboItemIndex(const QComboBox* box)
+{
+    const int current = box->currentIndex();
+    if (current >= 0 && box->itemText(current) == box->currentText()) return current;
+    return box->findText(box->currentText(), Qt::MatchExactly);
+}
+
+TMainForm::TMainForm(TDesktopPlatform& platform, QWidget* parent)
+    : QWidget(parent), FPlatform(platform)
+{
+    AskYesNo = [](QWidget* owner, const QString& caption, const QString& text) {
+        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                        owner);
+        return box.exec() == QMessageBox::Yes;
+    };
+    CreateComponents();
+    ConnectHandlers();
+    FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::CreateComponents()
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Dorvane"));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11); // 8 points at 96 pixels per inch
+    setFont(font);
+    move(192, 116);
+    resize(640, 635);
+
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    Splitter1 = Named(new QSplitter(Qt::Horizontal, this), "Splitter1");
+    Splitter1->setHandleWidth(3);
+    outer->addWidget(Splitter1);
+
+    pConfig = Named(new TPanel(Splitter1), "pConfig");
+    pConfig->SetFrame(TBevelCut::Raised, TBevelCut::Lowered, 5);
+    pConfig->setMinimumWidth(1);
+    auto* configLayout = new QHBoxLayout(pConfig);
+    configLayout->setContentsMargins(pConfig->contentsMargins());
+    ScrollBox = Named(new QScrollArea(pConfig), "ScrollBox");
+    ScrollBox->setFrameShape(QFrame::NoFrame);
+    ScrollBox->setWidgetResizable(false);
+    ScrollBox->viewport()->setAutoFillBackground(false);
+    configLayout->addWidget(ScrollBox);
+
+    auto* column = new QWidget;
+    column->setAutoFillBackground(false);
+    column->setFixedSize(121, 617);
+    ScrollBox->setWidget(column);
+
+    pImage = Named(new TPanel(Splitter1), "pImage");
+    pImage->SetFrame(TBevelCut::Raised, TBevelCut::Lowered, 5);
+    pImage->setText(QStringLiteral("Wallpaper"));
+    pImage->setMinimumWidth(kSplitterSnap);
+    pD = Named(new TPanel(pImage), "pD");
+    pD->SetFrame(TBevelCut::Space, TBevelCut::Lowered, 5);
+    pD->setColor(ToQColor(FPlatform.DesktopColor()));
+    WPImage = Named(new TPaintBox(pD), "WPImage");
+    WPImage->setToolTip(QStringLiteral("Click here to put calendar"));
+
+    Splitter1->addWidget(pConfig);
+    Splitter1->addWidget(pImage);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({137, 500});
+
+    auto button = [column](const char* name, const char* text, int x, int y) {
+        auto* b = Named(new QPushButton(QString::fromLatin1(text), column), name);
+        b->setGeometry(x, y, 105, 25);
+        return b;
+    };
+    auto label = [column](const char* name, const char* text, int x, int y) {
+        auto* l = Named(new QLabel(QString::fromLatin1(text), column), name);
+        l->move(x, y);
+        l->adjustSize();
+        return l;
+    };
+    auto colorPanel = [column](const char* name, const char* text, int y, TColor color) {
+        auto* p = Named(new TPanel(column), name);
+        p->SetSingleBorder();
+        p->setText(QString::fromLatin1(text));
+        p->setColor(ToQColor(color));
+        p->setGeometry(8, y, 84, 25);
+        return p;
+    };
+    auto pickButton = [column](const char* name, int x, int y) {
+        auto* b = Named(new TSpeedButton(column), name);
+        b->setGeometry(x, y, 23, 22);
+        return b;
+    };
+    auto combo = [column](const char* name, int y) {
+        auto* c = Named(new QComboBox(column), name);
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->setGeometry(8, y, 105, 21);
+        return c;
+    };
+    auto check = [column](const char* name, const char* text, int y, int width, bool checked) {
+        auto* c = Named(new QCheckBox(QString::fromLatin1(text), column), name);
+        c->setGeometry(8, y, width, 17);
+        c->setChecked(checked);
+        return c;
+    };
+
+    bWpOriginal = button("bWpOriginal", "Original...", 8, 8);
+    bFont = button("bFont", "Font...", 8, 40);
+    ShapeColor = colorPanel("ShapeColor", "Calendar", 72, 0x00FF00);
+    sbPickColorC = pickButton("sbPickColorC", 94, 73);
+    pHollyColor = colorPanel("pHollyColor", "Holidays", 104, 0x0000FF);
+    sbPickColorH = pickButton("sbPickColorH", 93, 105);
+    pTodayColor = colorPanel("pTodayColor", "Today", 136, 0xFF0000);
+    sbPickColorT = pickButton("sbPickColorT", 93, 137);
+    lTrans = label("lTrans", "Transparency", 8, 168);
+    TrackBar = Named(new QSlider(Qt::Horizontal, column), "TrackBar");
+    TrackBar->setGeometry(0, 184, 121, 20);
+    TrackBar->setRange(0, 64);
+    TrackBar->setValue(48);
+    TrackBar->setTickPosition(QSlider::NoTicks);
+    lFirstDay = label("lFirstDay", "First day of week", 8, 208);
+    cbFirstWeekDay = combo("cbFirstWeekDay", 224);
+    lHoliday = label("lHoliday", "Holiday", 8, 248);
+    cbHoliday = combo("cbHoliday", 264);
+    bHolidays = button("bHolidays", "Edit holidays", 8, 296);
+    ChBoxToday = check("ChBoxToday", "Show today", 328, 105, false);
+    rgPosition = Named(new TRadioGroup(column), "rgPosition");
+    rgPosition->setText(QStringLiteral("Position"));
+    rgPosition->SetItems(
+        {QStringLiteral("Center"), QStringLiteral("Tile"), QStringLiteral("Stretch")});
+    rgPosition->setGeometry(8, 352, 105, 65);
+    bSetWP = button("bSetWP", "Set Wallpaper", 8, 424);
+    ChBoxEnable = check("ChBoxEnable", "Autorun", 453, 65, true);
+    lStyle = label("lStyle", "Style", 8, 472);
+    cbStyle = combo("cbStyle", 488);
+    cbStyle->addItems({QStringLiteral("Vertical"), QStringLiteral("Horizontal")});
+    cbStyle->setCurrentIndex(-1);
+    ch5days = check("ch5days", "5 work days", 515, 105, false);
+    lLang = label("lLang", "Language", 8, 536);
+    cbLanguage = combo("cbLanguage", 552);
+    bAbout = button("bAbout", "About...", 8, 584);
+
+    OpenPicDialog = Named(new TOpenPictureDialog(this), "OpenPicDialog");
+    FontDialog = Named(new TFontDialog(this), "FontDialog");
+    FontDialog->Font.Name = QStringLiteral("Arial Black");
+    FontDialog->Font.Size = 16;
+    ColorDialog = Named(new TColorDialog(this), "ColorDialog");
+}
+
+void TMainForm::ConnectHandlers()
+{
+    auto on = [this](auto* sender, auto signal, void (TMainForm::*handler)()) {
+        connect(sender, signal, this,
+                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    };
+    on(bWpOriginal, &QPushButton::clicked, &TMainForm::bWpOriginalClick);
+    on(bFont, &QPushButton::clicked, &TMainForm::bFontClick);
+    on(ShapeColor, &TPanel::clicked, &TMainForm::ShapeColorClick);
+    on(pHollyColor, &TPanel::clicked, &TMainForm::pHollyColorClick);
+    on(pTodayColor, &TPanel::clicked, &TMainForm::pTodayColorClick);
+    for (TSpeedButton* b : {sbPickColorC, sbPickColorH, sbPickColorT})
+        connect(b, &QToolButton::clicked, this,
+                [this, b] { Guarded([&] { sbPickColorCClick(b); }); });
+    on(TrackBar, &QSlider::valueChanged, &TMainForm::TrackBarChange);
+    on(cbFirstWeekDay, &QComboBox::editTextChanged, &TMainForm::cbFirstWeekDayChange);
+    on(cbHoliday, &QComboBox::editTextChanged, &TMainForm::cbFirstWeekDayChange);
+    // A check box set from code raises its click handler as a user's click does.
+    on(ChBoxToday, &QCheckBox::toggled, &TMainForm::ChBoxTodayClick);
+    on(rgPosition, &TRadioGroup::clicked, &TMainForm::rgPositionClick);
+    on(cbStyle, &QComboBox::editTextChanged, &TMainForm::cbStyleChange);
+    on(ch5days, &QCheckBox::toggled, &TMainForm::ch5daysClick);
+    on(WPImage, &TPaintBox::paint, &TMainForm::WPImagePaint);
+    connect(WPImage, &TPaintBox::mouseUp, this,
+            [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+                Guarded([&] { WPImageMouseUp(b, s, x, y); });
+            });
+    pImage->installEventFilter(this);
+    on(bSetWP, &QPushButton::clicked, &TMainForm::bSetWPClick);
+    on(bHolidays, &QPushButton::clicked, &TMainForm::bHolidaysClick);
+    on(bAbout, &QPushButton::clicked, &TMainForm::bAboutClick);
+    on(cbLanguage, &QComboBox::editTextChanged, &TMainForm::cbLanguageChange);
+
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this](int pos, int) {
+        if (pos > 0 && pos <= kSplitterSnap) Splitter1->setSizes({0, Splitter1->width()});
+    });
+}
+
+void TMainForm::Guarded(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const EDorvaneError& e) {
+        ReportError(e.Text());
+    } catch (const std::exception& e) {
+        ReportError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TMainForm::ReportError(const QString& text)
+{
+    if (FCreating)
+        FStartupErrors.append(text);
+    else
+        ShowErrorBox(text);
+}
+
+void TMainForm::FormCreate()
+{
+    FCreating = true;
+    const TScreenSize screen = FPlatform.PrimaryScreenSize();
+    const QSize screenSize(std::max(1, screen.Width), std::max(1, screen.Height));
+
+    TSettings s;
+    s.CalendarLeft = screenSize.width() / 3 * 2;
+    Guarded([&] {
+        const std::unique_ptr<TRegIniFile> key = FPlatform.OpenKey();
+        std::optional<QString> shown;
+        if (const std::optional<std::string> current = FPlatform.CurrentWallpaper())
+            shown = QString::fromLocal8Bit(current->c_str());
+        s = ReadSettings(*key, screenSize.width(), kMenuFontCharset, shown);
+    });
+    FOriginalPath = s.OriginalPath;
+    FTileWallpaper = s.TileWallpaper;
+    FWallpaperStyle = s.WallpaperStyle;
+    FCalendarLeft = s.CalendarLeft;
+    FCalendarTop = s.CalendarTop;
+    FFirstWeekDay = s.FirstWeekDay;
+    FHoliday = s.Holiday;
+    ShapeColor->setColor(ToQColor(s.CalendarColor));
+    pHollyColor->setColor(ToQColor(s.HolidayColor));
+    pTodayColor->setColor(ToQColor(s.TodayColor));
+    FontDialog->Font = s.Font;
+    FStoredLanguage = s.Language;
+    {
+        const QSignalBlocker block(cbStyle);
+        cbStyle->setCurrentIndex(s.Style >= 0 && s.Style < cbStyle->count() ? s.Style : -1);
+    }
+    ch5days->setChecked(s.FiveDays);
+
+    {
+        const QSignalBlocker blockHoliday(cbHoliday);
+        const QSignalBlocker blockFirst(cbFirstWeekDay);
+        for (const QString& day : LocaleNames().LongDayNames) {
+            cbHoliday->addItem(day);
+            cbFirstWeekDay->addItem(day);
+        }
+        const int holidayItem = FHoliday - 1;
+        cbHoliday->setCurrentIndex(
+            holidayItem >= 0 && holidayItem < cbHoliday->count() ? holidayItem : -1);
+        cbFirstWeekDay->setCurrentIndex(
+            FFirstWeekDay >= 0 && FFirstWeekDay < cbFirstWeekDay->count() ? FFirstWeekDay : -1);
+    }
+
+    const TColor desktop = FPlatform.DesktopColor();
+    FScreenImage = BlankImage(screenSize, desktop);
+    Guarded([&] { FOriginalImage = LoadOriginalPicture(FOriginalPath, screenSize, desktop); });
+    if (FOriginalImage.isNull()) // the picture failed: the plain desktop colour stands in
+        FOriginalImage = BlankImage(screenSize, desktop);
+
+    FCalendar = std::make_unique<TBMPCalendar>();
+    FCalendar->FirstWeekDay = FFirstWeekDay;
+    FCalendar->Holiday = FHoliday;
+    FCalendar->DatesFont = FontDialog->Font;
+    FCalendar->DatesFont.Color = 0xFFFFFF;
+    FCalendar->MonthFont = FontDialog->Font;
+    FCalendar->MonthFont.Color = 0xFFFFFF;
+    FCalendar->ShowToday = s.ShowToday;
+    Guarded([&] { FCalendar->SetHollyDays(QStringLiteral("hdays.txt")); });
+    FCalendar->FiveDays = ch5days->isChecked();
+    FCalendar->Style = ComboItemIndex(cbStyle);
+    Guarded([&] { FCalendar->Render(); });
+
+    ChBoxToday->setChecked(s.ShowToday);
+    ChBoxEnable->setChecked(s.Autorun);
+    TrackBar->setValue(std::clamp(s.Transparency, TrackBar->minimum(), TrackBar->maximum()));
+    rgPosition->SetItemIndex(PositionItemFromPair(FTileWallpaper, FWallpaperStyle));
+    Guarded([&] { RenderImage(); });
+    FCreating = false;
+}
+
+void TMainForm::StartupLanguageSteps()
+{
+    FCreating = true; // errors wait for the window like those of FormCreate
+    Lang.StoreDefaults();
+    {
+        const QSignalBlocker block(cbLanguage);
+        cbLanguage->clear();
+        cbLanguage->addItems(Lang.Languages.Lines());
+        int selected = -1;
+        for (int i = 0; i < cbLanguage->count() && selected < 0; ++i)
+            if (CompareText(cbLanguage->itemText(i), FStoredLanguage) == 0) selected = i;
+        cbLanguage->setCurrentIndex(selected);
+    }
+    Guarded([&] {
+        Lang.SelectLanguage(FStoredLanguage);
+        Lang.ApplyToForms();
+    });
+    FCreating = false;
+}
+
+void TMainForm::RenderImage()
+{
+    FCalendar->TodayColor = FromQColor(pTodayColor->color());
+    FCalendar->CalendarColor = FromQColor(ShapeColor->color());
+    FCalendar->HolidayColor = FromQColor(pHollyColor->color());
+    ComposeScreen(FScreenImage, FOriginalImage, *FCalendar, FTileWallpaper, FWallpaperStyle,
+                  FPlatform.DesktopColor(), FCalendarTop, FCalendarLeft,
+                  AlphaFromTrackBar(TrackBar->value()));
+    WPImage->update();
+}
+
+void TMainForm::DrawBackground(QImage& target, const QImage& source)
+{
+    ::DrawBackground(target, source, FTileWallpaper, FWallpaperStyle, FPlatform.DesktopColor());
+}
+
+void TMainForm::SaveSettings()
+{
+    TSavedSettings v;
+    v.FirstWeekDay = ComboItemIndex(cbFirstWeekDay);
+    v.Holiday = ComboItemIndex(cbHoliday) + 1;
+    v.CalendarLeft = FCalendarLeft;
+    v.CalendarTop = FCalendarTop;
+    v.CalendarColor = FromQColor(ShapeColor->color());
+    v.HolidayColor = FromQColor(pHollyColor->color());
+    v.TodayColor = FromQColor(pTodayColor->color());
+    v.Transparency = TrackBar->value();
+    v.ShowToday = ChBoxToday->isChecked();
+    v.Autorun = ChBoxEnable->isChecked();
+    v.Font = FontDialog->Font;
+    v.Style = ComboItemIndex(cbStyle);
+    v.FiveDays = ch5days->isChecked();
+    v.Language = cbLanguage->currentText();
+    const std::unique_ptr<TRegIniFile> key = FPlatform.OpenKey();
+    ::SaveSettings(*key, v);
+}
+
+void TMainForm::FormCloseQuery(bool& canClose)
+{
+    (void)canClose; // the window closes after either answer
+    if (!isVisible()) return;
+    if (AskYesNo(this, QStringLiteral("Confirm"), Lang.Translate(QStringLiteral("Save settings?"))))
+        Guarded([this] { SaveSettings(); });
+}
+
+void TMainForm::ReRender()
+{
+    FCalendar->Render();
+    RenderImage();
+}
+
+void TMainForm::bWpOriginalClick()
+{
+    if (!OpenPicDialog->Execute(this)) return;
+    FOriginalPath = OpenPicDialog->FileName;
+    FOriginalImage = LoadPicture(FOriginalPath);
+    RenderImage();
+}
+
+void TMainForm::bFontClick()
+{
+    if (!FontDialog->Execute(this)) return;
+    FCalendar->DatesFont = FontDialog->Font;
+    FCalendar->DatesFont.Color = 0xFFFFFF;
+    FCalendar->MonthFont = FontDialog->Font;
+    FCalendar->MonthFont.Color = 0xFFFFFF;
+    ReRender();
+}
+
+void TMainForm::ColorPanelClick(TPanel* panel)
+{
+    if (ColorDialog->Execute(this)) panel->setColor(ToQColor(ColorDialog->Color));
+    RenderImage();
+}
+
+void TMainForm::ShapeColorClick()
+{
+    ColorPanelClick(ShapeColor);
+}
+
+void TMainForm::pHollyColorClick()
+{
+    ColorPanelClick(pHollyColor);
+}
+
+void TMainForm::pTodayColorClick()
+{
+    ColorPanelClick(pTodayColor);
+}
+
+void TMainForm::sbPickColorCClick(TSpeedButton* Sender)
+{
+    // The button toggled itself already; the clicked one ends down, the others up.
+    for (TSpeedButton* b : {sbPickColorC, sbPickColorH, sbPickColorT})
+        b->setChecked(b == Sender);
+}
+
+void TMainForm::TrackBarChange()
+{
+    RenderImage();
+}
+
+void TMainForm::cbFirstWeekDayChange()
+{
+    if (!isVisible()) return;
+    // A box without a valid selection keeps the calendar's current value.
+    const int first = ComboItemIndex(cbFirstWeekDay);
+    const int holiday = ComboItemIndex(cbHoliday);
+    if (first >= 0) FCalendar->FirstWeekDay = first;
+    if (holiday >= 0) FCalendar->Holiday = holiday + 1;
+    ReRender();
+}
+
+void TMainForm::ChBoxTodayClick()
+{
+    if (!isVisible()) return;
+    FCalendar->ShowToday = ChBoxToday->isChecked();
+    ReRender();
+}
+
+void TMainForm::rgPositionClick()
+{
+    const int item = rgPosition->ItemIndex();
+    if (item >= 0) PairFromPositionItem(item, FTileWallpaper, FWallpaperStyle);
+    RenderImage();
+}
+
+void TMainForm::cbStyleChange()
+{
+    if (!isVisible()) return;
+    FCalendar->Style = ComboItemIndex(cbStyle);
+    ReRender();
+}
+
+void TMainForm::ch5daysClick()
+{
+    if (!isVisible()) return;
+    FCalendar->FiveDays = ch5days->isChecked();
+    ReRender();
+}
+
+void TMainForm::WPImagePaint()
+{
+    QPainter p(WPImage);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (FScreenImage.isNull())
+        p.fillRect(WPImage->rect(), pD->color());
+    else
+        p.drawImage(WPImage->rect(), FScreenImage);
+}
+
+void TMainForm::WPImageMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)
+{
+    const int w = WPImage->width();
+    const int h = WPImage->height();
+    if (w <= 0 || h <= 0) return;
+    const bool inside = X >= 0 && Y >= 0 && X < w && Y < h;
+    for (auto [button, panel] :
+         {std::pair{sbPickColorC, ShapeColor}, std::pair{sbPickColorH, pHollyColor},
+          std::pair{sbPickColorT, pTodayColor}}) {
+        if (!button->isChecked()) continue;
+        // A release outside the preview names no pixel: the pick goes on.
+        if (!inside) return;
+        const QImage shown = WPImage->grab(QRect(X, Y, 1, 1)).toImage();
+        panel->setColor(QColor::fromRgb(shown.pixel(0, 0)));
+        button->setChecked(false);
+        return;
+    }
+    // A release outside the preview places the calendar at the nearest preview edge.
+    X = std::clamp(X, 0, w - 1);
+    Y = std::clamp(Y, 0, h - 1);
+    const long double screenW = FScreenImage.width();
+    const long double screenH = FScreenImage.height();
+    FCalendarTop = int(std::nearbyint(screenH / h * Y));
+    FCalendarLeft = int(std::nearbyint(screenW / w * X));
+    RenderImage();
+}
+
+void TMainForm::pImageResize()
+{
+    WPImage->hide();
+    if (pImage->height() <= 0 || FScreenImage.isNull()) return;
+    const double a = double(FScreenImage.width()) / FScreenImage.height();
+    const long double panelRatio = static_cast<long double>(pImage->width()) / pImage->height();
+    int w, h;
+    if (panelRatio > a) {
+        h = pImage->height() - 2 * kPanelFrame;
+        w = int(std::nearbyint(a * h));
+    } else {
+        w = pImage->width() - 2 * kPanelFrame;
+        h = int(std::nearbyint(w / a));
+    }
+    pD->setGeometry((pImage->width() - w) / 2, (pImage->height() - h) / 2, w, h);
+    WPImage->setGeometry(kPanelFrame, kPanelFrame, w - 2 * kPanelFrame, h - 2 * kPanelFrame);
+    WPImage->show();
+}
+
+void TMainForm::bSetWPClick()
+{
+    ApplyWallpaper(FScreenImage, GeneratedWallpaperPath(), FOriginalPath, FTileWallpaper,
+                   FWallpaperStyle, FPlatform);
+}
+
+void TMainForm::bHolidaysClick()
+{
+    if (HolidayForm) HolidayForm->exec();
+}
+
+void TMainForm::bAboutClick()
+{
+    TAboutForm about(this); // a child dialog opens centred over its parent
+    about.exec();
+}
+
+void TMainForm::cbLanguageChange()
+{
+    Lang.SelectLanguage(cbLanguage->currentText());
+    Lang.ApplyToForms();
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    Guarded([this] { TrackBarChange(); });
+    if (!FStartupErrorsShown && !FStartupErrors.isEmpty()) {
+        FStartupErrorsShown = true;
+        // After the window has appeared, each failed start-up step once.
+        QTimer::singleShot(0, this, [this] {
+            for (const QString& text : FStartupErrors)
+                ShowErrorBox(text);
+        });
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == pImage && event->type() == QEvent::Resize) Guarded([this] { pImageResize(); });
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,181 @@
+#pragma once
+// The main window: the option column, the live preview of the whole screen, start-up from the
+// stored settings and the close question.
+
+#include "Widgets.h"
+#include "calendar/uBMPCal.h"
+
+#include <QImage>
+#include <QObject>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QSplitter;
+class TDesktopPlatform;
+class THolidayForm;
+
+// The non-visual dialog components: each keeps its state for the run and opens the real Qt
+// dialog only while it runs. Tests replace Runner to answer without a dialog.
+
+class TOpenPictureDialog : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TOpenPictureDialog(QObject* owner);
+    QString Filter = QStringLiteral("Bitmaps (*.bmp)");
+    QString FileName;
+    std::function<std::optional<QString>(QWidget* parent, const TOpenPictureDialog& self)> Runner;
+    // True when a file was chosen (then in FileName).
+    bool Execute(QWidget* parent);
+};
+
+class TFontDialog : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TFontDialog(QObject* owner);
+    TFont Font; // the calendar font setting
+    std::function<std::optional<TFont>(QWidget* parent, const TFont& current)> Runner;
+    bool Execute(QWidget* parent);
+};
+
+class TColorDialog : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TColorDialog(QObject* owner);
+    TColor Color = 0; // the colour last confirmed in this run; black at first
+    std::function<std::optional<TColor>(QWidget* parent, TColor current)> Runner;
+    bool Execute(QWidget* parent);
+};
+
+// Item index of a combo box as its text shows it: the item whose text the box holds, or -1
+// when typed text matches no item.
+int ComboItemIndex(const QComboBox* box);
+
+class TMainForm : public QWidget
+{
+    Q_OBJECT
+public:
+    // Builds the window and runs FormCreate. The platform must outlive the window.
+    explicit TMainForm(TDesktopPlatform& platform, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    TPanel* pConfig = nullptr;
+    QScrollArea* ScrollBox = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    TPanel* pImage = nullptr;
+    TPanel* pD = nullptr;
+    TPaintBox* WPImage = nullptr;
+
+    QPushButton* bWpOriginal = nullptr;
+    QPushButton* bFont = nullptr;
+    TPanel* ShapeColor = nullptr;
+    TSpeedButton* sbPickColorC = nullptr;
+    TPanel* pHollyColor = nullptr;
+    TSpeedButton* sbPickColorH = nullptr;
+    TPanel* pTodayColor = nullptr;
+    TSpeedButton* sbPickColorT = nullptr;
+    QLabel* lTrans = nullptr;
+    QSlider* TrackBar = nullptr;
+    QLabel* lFirstDay = nullptr;
+    QComboBox* cbFirstWeekDay = nullptr;
+    QLabel* lHoliday = nullptr;
+    QComboBox* cbHoliday = nullptr;
+    QPushButton* bHolidays = nullptr;
+    QCheckBox* ChBoxToday = nullptr;
+    TRadioGroup* rgPosition = nullptr;
+    QPushButton* bSetWP = nullptr;
+    QCheckBox* ChBoxEnable = nullptr;
+    QLabel* lStyle = nullptr;
+    QComboBox* cbStyle = nullptr;
+    QCheckBox* ch5days = nullptr;
+    QLabel* lLang = nullptr;
+    QComboBox* cbLanguage = nullptr;
+    QPushButton* bAbout = nullptr;
+
+    TOpenPictureDialog* OpenPicDialog = nullptr;
+    TFontDialog* FontDialog = nullptr;
+    TColorDialog* ColorDialog = nullptr;
+
+    int FFirstWeekDay = 1;
+    int FHoliday = 1;
+    QString FOriginalPath;
+    int FWallpaperStyle = 0;
+    int FTileWallpaper = 0;
+    QImage FScreenImage;
+    QImage FOriginalImage;
+    std::unique_ptr<TBMPCalendar> FCalendar;
+    int FCalendarLeft = 0;
+    int FCalendarTop = 10;
+
+    // The holiday editor of the normal start; "Edit holidays" shows it.
+    THolidayForm* HolidayForm = nullptr;
+    // The close question (caption, text): true for Yes. A question box unless a test replaces it.
+    std::function<bool(QWidget* parent, const QString& caption, const QString& text)> AskYesNo;
+
+    // "Calendar-Language" as read at start.
+    const QString& StoredLanguage() const { return FStoredLanguage; }
+    // Texts of the steps of the start-up that failed; shown once after the window appears.
+    const QStringList& StartupErrors() const { return FStartupErrors; }
+    // Records the built-in texts, fills the language box and applies the stored language.
+    void StartupLanguageSteps();
+    // The close question; canClose is left as it came.
+    void FormCloseQuery(bool& canClose);
+
+public slots:
+    void FormCreate();
+    void RenderImage();
+    void DrawBackground(QImage& target, const QImage& source);
+    void SaveSettings();
+
+    void bWpOriginalClick();
+    void bFontClick();
+    void ShapeColorClick();
+    void pHollyColorClick();
+    void pTodayColorClick();
+    void sbPickColorCClick(TSpeedButton* Sender);
+    void TrackBarChange();
+    void cbFirstWeekDayChange();
+    void ChBoxTodayClick();
+    void rgPositionClick();
+    void cbStyleChange();
+    void ch5daysClick();
+    void WPImagePaint();
+    void WPImageMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void pImageResize();
+    void bSetWPClick();
+    void bHolidaysClick();
+    void bAboutClick();
+    void cbLanguageChange();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateComponents();
+    void ConnectHandlers();
+    void ColorPanelClick(TPanel* panel);
+    void ReRender();
+    // Runs a handler body; an error goes to the error box, or to the start-up errors while the
+    // window is being created. Nothing crosses the event loop.
+    void Guarded(const std::function<void()>& body);
+    void ReportError(const QString& text);
+
+    TDesktopPlatform& FPlatform;
+    QString FStoredLanguage;
+    QStringList FStartupErrors;
+    bool FCreating = false;
+    bool FStartupErrorsShown = false;
+};
