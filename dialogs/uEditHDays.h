@@ -27,4 +27,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Escape must not throw away an edit: "Cancel" is a deliberate click.
+    void keyPressEvent(QKeyEvent* event) override;
 };
