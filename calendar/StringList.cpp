@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStringDecoder>
 #include <algorithm>
 
 int CompareText(const QString& a, const QString& b)
@@ -32,7 +33,10 @@ QStringList SplitTextLines(const QByteArray& bytes)
     const qsizetype zero = content.indexOf('\0');
     if (zero >= 0)
         content.truncate(zero);
-    const QString text = QString::fromLocal8Bit(content);
+    // A byte-order mark is no mark here: it stays part of the first line (fromLocal8Bit would
+    // drop it when the locale encoding is UTF-8).
+    QStringDecoder decode(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom);
+    const QString text = decode(content);
 
     QStringList lines;
     qsizetype start = 0;
