@@ -364,16 +364,25 @@ void TBMPCalendar::BlendLayer(QImage& target, const QImage& layer, int top, int 
     if (rowBegin >= rowEnd || colBegin >= colEnd) return;
 
     const int columns = int(colEnd - colBegin);
+    // Most of a layer is uncovered: look at sixteen pixels at once and blend only where some
+    // colour byte is set. The fourth byte of a layer carries nothing (the painter sets it on
+    // every pixel it touches), so only the three colour bytes tell a covered pixel.
+    constexpr std::uint32_t colourBytes = 0x00FFFFFF;
+    constexpr int chunk = 16;
     for (int r = int(rowBegin); r < int(rowEnd); ++r) {
         const auto* src = reinterpret_cast<const std::uint32_t*>(layer.constScanLine(r)) + colBegin;
         auto* dst = reinterpret_cast<std::uint32_t*>(target.scanLine(top + r)) + (left + colBegin);
-        for (int c = 0; c < columns; ++c) {
-            const std::uint32_t l = src[c];
-            // No coverage in any colour channel: the target pixel stays exactly as it was. The
-            // fourth byte of a layer carries nothing (the painter sets it on every pixel it
-            // touches), so only the three colour bytes tell a covered pixel.
-            if ((l & 0x00FFFFFF) == 0) continue;
-            dst[c] = BlendTinted(dst[c], l, alpha, color);
+        for (int c = 0; c < columns; c += chunk) {
+            const int end = std::min(c + chunk, columns);
+            std::uint32_t any = 0;
+            for (int k = c; k < end; ++k)
+                any |= src[k];
+            if ((any & colourBytes) == 0) continue;
+            for (int k = c; k < end; ++k) {
+                const std::uint32_t l = src[k];
+                if ((l & colourBytes) != 0) // an uncovered pixel stays exactly as it was
+                    dst[k] = BlendTinted(dst[k], l, alpha, color);
+            }
         }
     }
 }
