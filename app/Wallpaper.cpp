@@ -1,12 +1,77 @@
 #include "Wallpaper.h"
 
+#include "calendar/Errors.h"
 #include "desktop/Desktop.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+QImage AsRgb32(const QImage& image)
+{
+    return image.format() == QImage::Format_RGB32 ? image
+                                                  : image.convertToFormat(QImage::Format_RGB32);
+}
+
+// Copies the source unscaled with its top-left corner at (x, y), clipped to the target.
+void Blit(QImage& target, const QImage& source, int x, int y)
+{
+    const int left = std::max(x, 0);
+    const int top = std::max(y, 0);
+    const int right = std::min(x + source.width(), target.width());
+    const int bottom = std::min(y + source.height(), target.height());
+    if (left >= right || top >= bottom) return;
+    const std::size_t bytes = std::size_t(right - left) * 4;
+    for (int row = top; row < bottom; ++row) {
+        const uchar* from = source.constScanLine(row - y) + std::size_t(left - x) * 4;
+        std::memcpy(target.scanLine(row) + std::size_t(left) * 4, from, bytes);
+    }
+}
+
+// Stretches the source over the whole target taking the nearest source pixel of each target
+// pixel's centre; no smoothing.
+void StretchNearest(QImage& target, const QImage& source)
+{
+    const int tw = target.width(), th = target.height();
+    const int sw = source.width(), sh = source.height();
+    std::vector<int> columns(static_cast<std::size_t>(tw));
+    for (int x = 0; x < tw; ++x)
+        columns[std::size_t(x)] = int((2LL * x + 1) * sw / (2LL * tw));
+    for (int y = 0; y < th; ++y) {
+        const int sy = int((2LL * y + 1) * sh / (2LL * th));
+        const auto* from = reinterpret_cast<const quint32*>(source.constScanLine(sy));
+        auto* to = reinterpret_cast<quint32*>(target.scanLine(y));
+        for (int x = 0; x < tw; ++x)
+            to[x] = from[columns[std::size_t(x)]];
+    }
+}
+
+void PutLe16(uchar*& p, quint16 v)
+{
+    qToLittleEndian(v, p);
+    p += 2;
+}
+
+void PutLe32(uchar*& p, quint32 v)
+{
+    qToLittleEndian(v, p);
+    p += 4;
+}
+
+} // namespace
 
 QRgb ColorToRgb(TColor color)
 {
-    return qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+    return qRgb(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
 }
 
 TColor RgbToColor(QRgb rgb)
@@ -21,19 +86,61 @@ QImage BlankImage(QSize size, TColor color)
     return image;
 }
 
-void DrawBackground(QImage& target, const QImage&, int, int, TColor desktopColor)
+void DrawBackground(QImage& target, const QImage& source, int tileWallpaper, int wallpaperStyle,
+                    TColor desktopColor)
 {
-    target.fill(ColorToRgb(desktopColor));
+    if (target.format() != QImage::Format_RGB32)
+        target = target.convertToFormat(QImage::Format_RGB32);
+    const QImage src = AsRgb32(source);
+    const int tw = target.width(), th = target.height();
+    const int sw = src.width(), sh = src.height();
+    const bool empty = sw <= 0 || sh <= 0;
+
+    enum { Tile, Stretch, Centre } mode = Centre;
+    if (tileWallpaper == 1)
+        mode = Tile;
+    else if (wallpaperStyle == 2)
+        mode = Stretch;
+    const int cx = (tw - sw) / 2; // truncates toward zero, as the placement asks
+    const int cy = (th - sh) / 2;
+
+    // The desktop colour only shows where the picture leaves the target uncovered; skipping
+    // the fill elsewhere gives the same pixels at half the memory traffic.
+    const bool covered =
+        !empty && (mode != Centre || (cx <= 0 && cy <= 0 && cx + sw >= tw && cy + sh >= th));
+    if (!covered) target.fill(ColorToRgb(desktopColor));
+    if (empty) return; // nothing to draw, and tiling by a zero step would never end
+
+    switch (mode) {
+    case Tile:
+        for (int y = 0; y < th; y += sh)
+            for (int x = 0; x < tw; x += sw)
+                Blit(target, src, x, y);
+        break;
+    case Stretch:
+        StretchNearest(target, src);
+        break;
+    case Centre:
+        Blit(target, src, cx, cy);
+        break;
+    }
 }
 
-QImage LoadPicture(const QString&)
+QImage LoadPicture(const QString& path)
 {
-    return {};
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    // Pictures taken upright on a turned camera show as the desktop and viewers show them.
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull()) throw EInvalidGraphic();
+    return AsRgb32(image);
 }
 
-QImage LoadOriginalPicture(const QString&, QSize screen, TColor desktopColor)
+QImage LoadOriginalPicture(const QString& path, QSize screen, TColor desktopColor)
 {
-    return BlankImage(screen, desktopColor);
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return BlankImage(screen, desktopColor);
+    return LoadPicture(path);
 }
 
 std::uint8_t AlphaFromTrackBar(int position)
@@ -43,17 +150,29 @@ std::uint8_t AlphaFromTrackBar(int position)
 
 int PositionItemFromPair(int tileWallpaper, int wallpaperStyle)
 {
-    if (tileWallpaper == 1)
-        return 1;
-    if (wallpaperStyle < 0)
-        return -1;
+    if (tileWallpaper == 1) return 1;
+    if (wallpaperStyle < 0) return -1;
     return std::min(wallpaperStyle, 2);
 }
 
 void PairFromPositionItem(int item, int& tileWallpaper, int& wallpaperStyle)
 {
-    tileWallpaper = item == 1 ? 1 : 0;
-    wallpaperStyle = item;
+    switch (item) {
+    case 0:
+        tileWallpaper = 0;
+        wallpaperStyle = 0;
+        break;
+    case 1: // tile is stored with the style 1
+        tileWallpaper = 1;
+        wallpaperStyle = 1;
+        break;
+    case 2:
+        tileWallpaper = 0;
+        wallpaperStyle = 2;
+        break;
+    default: // no selection keeps the values read
+        break;
+    }
 }
 
 void ComposeScreen(QImage& screen, const QImage& original, TBMPCalendar& calendar,
@@ -64,16 +183,62 @@ void ComposeScreen(QImage& screen, const QImage& original, TBMPCalendar& calenda
     calendar.DrawOnto(screen, calendarTop, calendarLeft, alpha);
 }
 
-void WriteBmp32(const QImage&, const QString&) {}
+void WriteBmp32(const QImage& image, const QString& path)
+{
+    const QString fullPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    const QImage src = AsRgb32(image);
+    const int width = src.width(), height = src.height();
+    const quint32 rowBytes = quint32(width) * 4;
+    const quint32 pixelBytes = rowBytes * quint32(height);
+    constexpr quint32 headerBytes = 14 + 40;
+
+    uchar header[headerBytes];
+    uchar* p = header;
+    *p++ = 'B';
+    *p++ = 'M';
+    PutLe32(p, headerBytes + pixelBytes); // file size
+    PutLe32(p, 0);                        // reserved
+    PutLe32(p, headerBytes);              // offset of the pixels
+    PutLe32(p, 40);                       // size of the information header
+    PutLe32(p, quint32(width));
+    PutLe32(p, quint32(height)); // positive: rows bottom-up
+    PutLe16(p, 1);               // planes
+    PutLe16(p, 32);              // bits per pixel
+    PutLe32(p, 0);               // BI_RGB, no compression
+    PutLe32(p, pixelBytes);
+    PutLe32(p, 0); // pixels per metre, horizontal and vertical: unspecified
+    PutLe32(p, 0);
+    PutLe32(p, 0); // colours used: none, no colour table
+    PutLe32(p, 0); // important colours
+
+    // A temporary file in the same folder replaces the old one only once it is complete.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) throw EFCreateError(fullPath, file.errorString());
+    bool ok = file.write(reinterpret_cast<const char*>(header), headerBytes) == headerBytes;
+    std::vector<quint32> row(static_cast<std::size_t>(width));
+    for (int y = height - 1; ok && y >= 0; --y) {
+        const auto* from = reinterpret_cast<const quint32*>(src.constScanLine(y));
+        // Blue, green, red and a fourth byte of 0, which no reader takes for transparency.
+        for (int x = 0; x < width; ++x)
+            row[std::size_t(x)] = qToLittleEndian<quint32>(from[x] & 0x00FFFFFFu);
+        ok = file.write(reinterpret_cast<const char*>(row.data()), rowBytes) == qint64(rowBytes);
+    }
+    if (!ok) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw EFCreateError(fullPath, reason);
+    }
+    if (!file.commit()) throw EFCreateError(fullPath, file.errorString());
+}
 
 QString GeneratedWallpaperPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/dorvane.bmp");
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath() +
+                                    QStringLiteral("/dorvane.bmp"));
 }
 
-void ApplyWallpaper(const QImage& screen, const QString& generatedPath,
-                    const QString& originalPath, int tileWallpaper, int wallpaperStyle,
-                    TDesktopPlatform& desktop)
+void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QString& originalPath,
+                    int tileWallpaper, int wallpaperStyle, TDesktopPlatform& desktop)
 {
     WriteBmp32(screen, generatedPath);
     {

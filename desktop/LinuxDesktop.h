@@ -1,0 +1,56 @@
+#pragma once
+// The Linux form of the platform layer: the settings key as an INI file and the desktop
+// environments' own wallpaper routes.
+
+#include "Desktop.h"
+
+#include <QSettings>
+#include <QString>
+
+// The key as $XDG_CONFIG_HOME/dorvane/dorvane.ini (default ~/.config/dorvane/dorvane.ini):
+// Qt's INI format, values in [General], every value a string. Each write replaces the file
+// through a temporary file, so a failed save leaves the previous file whole.
+class TIniKey : public TRegIniFile
+{
+public:
+    explicit TIniKey(const QString& fileName);
+
+    std::optional<std::string> ReadRaw(const std::string& name) override;
+    bool WriteRaw(const std::string& name, const std::string& value) override;
+
+    static QString DefaultFileName();
+
+private:
+    QSettings FSettings;
+};
+
+enum class TDesktopKind { Unknown, Gnome, Cinnamon, Mate, Kde, Xfce, Sway };
+
+// The desktop from XDG_CURRENT_DESKTOP (a ":"-separated list such as "ubuntu:GNOME"),
+// KDE_SESSION_VERSION and SWAYSOCK; families are tried in the order of the enumeration.
+TDesktopKind DetectDesktopKind(const QString& currentDesktop, const QString& kdeSessionVersion,
+                               const QString& swaySock);
+
+// "file://" and the path's bytes percent-encoded except unreserved characters and "/".
+QString FileUriFromPath(const QString& path);
+
+class TLinuxDesktop : public TDesktopPlatform
+{
+public:
+    std::unique_ptr<TRegIniFile> OpenKey() override;
+    std::optional<std::string> CurrentWallpaper() override;
+    // Copies the file to a fresh folder under $XDG_DATA_HOME/dorvane (desktops cache pictures
+    // by path), keeping the name "dorvane.bmp", and hands that copy to the desktop's own route,
+    // then to feh. Older copies go once the desktop took the new one.
+    void SetDesktopWallpaper(const std::string& path) override;
+    // The desktop's background colour where it has one (the GNOME family, Cinnamon, MATE),
+    // else black. Read once: asking the desktop costs a process start.
+    std::uint32_t DesktopColor() override;
+    TScreenSize PrimaryScreenSize() override;
+
+    // How long one external program may take.
+    int ProcessTimeoutMs = 20000;
+
+private:
+    std::optional<std::uint32_t> FDesktopColor;
+};
