@@ -4,6 +4,7 @@
 
 #include "calendar/uBMPCal.h"
 
+#include <QFontMetrics>
 #include <QRect>
 #include <QVector>
 #include <cstdint>
@@ -40,23 +41,37 @@ inline bool InkOutside(const QImage& layer, const QVector<QRect>& allowed)
     return false;
 }
 
-// Runs of rows (vertical == true) or columns that hold coverage inside area, as [first, last].
-inline QVector<QPair<int, int>> InkBands(const QImage& layer, QRect area, bool rows)
+// Runs of rows (rows == true) or columns that hold coverage inside area, as [first, last]; runs
+// fewer than join empty lines apart count as one (the letters of a word, the digits of a date).
+inline QVector<QPair<int, int>> InkBands(const QImage& layer, QRect area, bool rows, int join = 1)
 {
     area = area.intersected(layer.rect());
     QVector<QPair<int, int>> bands;
     const int begin = rows ? area.top() : area.left();
     const int end = rows ? area.bottom() : area.right();
-    bool open = false;
     for (int i = begin; i <= end; ++i) {
         const QRect line =
             rows ? QRect(area.left(), i, area.width(), 1) : QRect(i, area.top(), 1, area.height());
-        const bool ink = !InkBounds(layer, line).isNull();
-        if (ink && !open) bands.append({i, i});
-        if (ink) bands.last().second = i;
-        open = ink;
+        if (InkBounds(layer, line).isNull()) continue;
+        if (!bands.isEmpty() && i - bands.last().second <= join)
+            bands.last().second = i;
+        else
+            bands.append({i, i});
     }
     return bands;
+}
+
+// Sum of all colour bytes inside area: how much ink a text puts down.
+inline qint64 InkMass(const QImage& layer, const QRect& area)
+{
+    qint64 mass = 0;
+    const QRect r = area.intersected(layer.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = layer.pixel(x, y);
+            mass += qRed(p) + qGreen(p) + qBlue(p);
+        }
+    return mass;
 }
 
 // The cell of a text drawn at (x, y): as wide as the text, as high as the font's line.
