@@ -188,11 +188,11 @@ void TestLanguageWalks::init()
                                            "Stretch=Fill\r\n"
                                            "Ok=Okay\r\n");
     WriteFile(FDir->filePath("blank.lng"), "Autorun=\r\n"
+                                           "Choose the font=\r\n"
                                            "Cancel=\r\n");
     FLang = std::make_unique<TMultiLang>();
     FLang->FindLanguages(FDir->path());
     FForms = std::make_unique<TForms>();
-    FForms->Main.show();
 }
 
 void TestLanguageWalks::cleanup()
@@ -267,9 +267,12 @@ void TestLanguageWalks::switches_data()
     QTest::addColumn<QStringList>("texts");
 
     QStringList germanEmptied = German;
-    germanEmptied[1] = germanEmptied[11] = QString();
+    // Blank empties Autorun, the font button's hint and Cancel.
+    for (const int i : {1, 9, 11})
+        germanEmptied[i] = QString();
     QStringList builtInEmptied = BuiltIn;
-    builtInEmptied[1] = builtInEmptied[11] = QString();
+    for (const int i : {1, 9, 11})
+        builtInEmptied[i] = QString();
 
     QTest::newRow("German") << QStringList{"Deutsch"} << German;
     QTest::newRow("German, then default") << QStringList{"Deutsch", "< Default >"} << BuiltIn;
