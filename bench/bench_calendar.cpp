@@ -26,23 +26,24 @@ TBMPCalendar DefaultCalendar(int style)
     return calendar;
 }
 
-void BM_RenderVertical(benchmark::State& state)
+void RenderLoop(benchmark::State& state, int style)
 {
-    TBMPCalendar calendar = DefaultCalendar(0);
+    TBMPCalendar calendar = DefaultCalendar(style);
     for (auto _ : state) {
         calendar.Render();
         benchmark::DoNotOptimize(calendar.Image.constBits());
     }
 }
+
+void BM_RenderVertical(benchmark::State& state)
+{
+    RenderLoop(state, 0);
+}
 BENCHMARK(BM_RenderVertical)->Unit(benchmark::kMillisecond);
 
 void BM_RenderHorizontal(benchmark::State& state)
 {
-    TBMPCalendar calendar = DefaultCalendar(1);
-    for (auto _ : state) {
-        calendar.Render();
-        benchmark::DoNotOptimize(calendar.Image.constBits());
-    }
+    RenderLoop(state, 1);
 }
 BENCHMARK(BM_RenderHorizontal)->Unit(benchmark::kMillisecond);
 
