@@ -48,8 +48,15 @@ THolidayForm::THolidayForm(QWidget* parent) : QDialog(parent)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setText(QStringLiteral("Edit your holidays here. The format is MM-DD=Name of the day\n"
                                    "For example: 01-01=New year!"));
-    Label1->setGeometry(16, 16, 305, 26);
-    // The label sizes itself to its text, so a wider substitute font never cuts it off.
+    Label1->move(16, 16);
+    // Where the designed face is missing, a wider substitute would push the instruction out of its
+    // frame and the window; narrow the letters to the designed width instead.
+    const int designedWidth = 305;
+    if (const int needed = Label1->sizeHint().width(); needed > designedWidth) {
+        QFont narrow = Label1->font();
+        narrow.setStretch(100 * designedWidth / needed);
+        Label1->setFont(narrow);
+    }
     Label1->adjustSize();
 
     bOk = new QPushButton(QStringLiteral("Ok"), this);

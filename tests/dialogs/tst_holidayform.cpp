@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -295,6 +297,17 @@ private slots:
         QTest::keyClick(ok, Qt::Key_Return);
         QVERIFY(!form.isVisible());
         QCOMPARE(form.result(), int(QDialog::Accepted));
+    }
+
+    void instructionStaysInsideItsFrame()
+    {
+        THolidayForm form;
+        form.show();
+        QVERIFY2(form.Bevel1->geometry().contains(form.Label1->geometry()),
+                 qPrintable(QStringLiteral("label %1 wide").arg(form.Label1->width())));
+        QCOMPARE(form.Label1->text().split(QLatin1Char('\n')),
+                 (QStringList{"Edit your holidays here. The format is MM-DD=Name of the day",
+                              "For example: 01-01=New year!"}));
     }
 
     void errorBoxShowsTextUnderApplicationTitle()
