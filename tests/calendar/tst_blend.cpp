@@ -125,7 +125,7 @@ void TestBlend::blendLayerClips()
 
     for (int y = 0; y < target.height(); ++y)
         for (int x = 0; x < target.width(); ++x) {
-            const bool uncovered = x - left == 1 && y - top == 1;
+            const bool uncovered = qint64(x) - left == 1 && qint64(y) - top == 1;
             const std::uint32_t expected =
                 changed.contains(x, y) && !uncovered ? 0x00FF0000 : background;
             QVERIFY2(Raw(target, x, y) == expected,
