@@ -212,16 +212,33 @@ void WriteBmp32(const QImage& image, const QString& path)
     PutLe32(p, 0); // important colours
 
     // A temporary file in the same folder replaces the old one only once it is complete.
+    // Unbuffered, so that a failing write is seen here and not lost in a final flush.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw EFCreateError(fullPath, file.errorString());
-    bool ok = file.write(reinterpret_cast<const char*>(header), headerBytes) == headerBytes;
-    std::vector<quint32> row(static_cast<std::size_t>(width));
-    for (int y = height - 1; ok && y >= 0; --y) {
-        const auto* from = reinterpret_cast<const quint32*>(src.constScanLine(y));
-        // Blue, green, red and a fourth byte of 0, which no reader takes for transparency.
-        for (int x = 0; x < width; ++x)
-            row[std::size_t(x)] = qToLittleEndian<quint32>(from[x] & 0x00FFFFFFu);
-        ok = file.write(reinterpret_cast<const char*>(row.data()), rowBytes) == qint64(rowBytes);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw EFCreateError(fullPath, file.errorString());
+    const auto writeAll = [&file](const char* data, qint64 size) {
+        while (size > 0) {
+            const qint64 n = file.write(data, size);
+            if (n <= 0) return false;
+            data += n;
+            size -= n;
+        }
+        return true;
+    };
+    bool ok = writeAll(reinterpret_cast<const char*>(header), headerBytes);
+    // Rows go out bottom-up in chunks of about a megabyte.
+    const int rowsPerChunk = std::max(1, int((1 << 20) / std::max<quint32>(rowBytes, 1)));
+    std::vector<quint32> chunk(static_cast<std::size_t>(width) * std::size_t(rowsPerChunk));
+    for (int y = height - 1; ok && y >= 0;) {
+        quint32* to = chunk.data();
+        int rows = 0;
+        for (; rows < rowsPerChunk && y >= 0; ++rows, --y) {
+            const auto* from = reinterpret_cast<const quint32*>(src.constScanLine(y));
+            // Blue, green, red and a fourth byte of 0, which no reader takes for transparency.
+            for (int x = 0; x < width; ++x)
+                *to++ = qToLittleEndian<quint32>(from[x] & 0x00FFFFFFu);
+        }
+        ok = writeAll(reinterpret_cast<const char*>(chunk.data()), qint64(rows) * rowBytes);
     }
     if (!ok) {
         const QString reason = file.errorString();

@@ -4,12 +4,12 @@
 
 #include "Desktop.h"
 
-#include <QSettings>
 #include <QString>
 
 // The key as $XDG_CONFIG_HOME/dorvane/dorvane.ini (default ~/.config/dorvane/dorvane.ini):
-// Qt's INI format, values in [General], every value a string. Each write replaces the file
-// through a temporary file, so a failed save leaves the previous file whole.
+// Qt's INI format, values in [General], every value a string. Every access reads the file
+// afresh; each write replaces it through a temporary file, so a failed save leaves the
+// previous file whole.
 class TIniKey : public TRegIniFile
 {
 public:
@@ -21,7 +21,7 @@ public:
     static QString DefaultFileName();
 
 private:
-    QSettings FSettings;
+    QString FFileName;
 };
 
 enum class TDesktopKind { Unknown, Gnome, Cinnamon, Mate, Kde, Xfce, Sway };

@@ -4,6 +4,7 @@
 #include "app/Wallpaper.h"
 #include "calendar/Errors.h"
 #include "desktop/Desktop.h"
+#include "tests/desktop/FileSizeLimit.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -13,8 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace
 {
@@ -40,30 +39,6 @@ QPoint CoordinatesOf(QRgb pixel)
 {
     return {qRed(pixel) | ((qBlue(pixel) >> 4) << 8), qGreen(pixel) | ((qBlue(pixel) & 0xF) << 8)};
 }
-
-// Lowers the largest file this process may write, so a write fails part-way as on a full
-// disk; root ignores folder permissions, not this limit.
-class TFileSizeLimit
-{
-public:
-    explicit TFileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = FOld;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-
-private:
-    rlimit FOld{};
-    void (*FOldHandler)(int) = nullptr;
-};
 
 QByteArray ReadAll(const QString& path)
 {
@@ -154,6 +129,7 @@ private slots:
     void bmpReadByIndependentReader();
     void bmpWriteThatCannotStartKeepsOldFile_data();
     void bmpWriteThatCannotStartKeepsOldFile();
+    void bmpWriteInterruptedKeepsOldFile_data();
     void bmpWriteInterruptedKeepsOldFile();
 
     void applyWritesFileThenKeyThenDesktop();
@@ -518,20 +494,28 @@ void TestWallpaper::bmpWriteThatCannotStartKeepsOldFile()
     QVERIFY(QFileInfo(FDir->filePath(QStringLiteral("folder/inside"))).isDir());
 }
 
+void TestWallpaper::bmpWriteInterruptedKeepsOldFile_data()
+{
+    QTest::addColumn<qint64>("limit"); // bytes a file may have
+    const qint64 size = 14 + 40 + 512 * 512 * 4;
+    QTest::newRow("early") << qint64(64 * 1024);
+    QTest::newRow("in the last bytes") << size - 100; // where a buffered writer loses the error
+}
+
 // A write that fails part-way (here at a file size limit, as on a full disk) leaves the old
 // file whole and no temporary file behind.
 void TestWallpaper::bmpWriteInterruptedKeepsOldFile()
 {
+    QFETCH(qint64, limit);
     const QString path = FDir->filePath(QStringLiteral("dorvane.bmp"));
-    const QImage old = CoordinatePicture(16, 16);
-    WriteBmp32(old, path);
+    WriteBmp32(CoordinatePicture(16, 16), path);
     const QByteArray before = ReadAll(path);
 
     QString error;
     {
-        TFileSizeLimit limit(64 * 1024);
+        const TFileSizeLimit sizeLimit{rlim_t(limit)};
         try {
-            WriteBmp32(CoordinatePicture(512, 512), path); // 1 MiB
+            WriteBmp32(CoordinatePicture(512, 512), path);
         } catch (const EFCreateError& e) {
             error = e.Text();
         }
