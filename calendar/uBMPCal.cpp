@@ -104,6 +104,7 @@ public:
         if (!FPainter) return;
         Select();
         const QFontMetrics fm = FPainter->fontMetrics();
+        // An opaque cell clears whatever an earlier text left inside it.
         if (FOpaque) FPainter->fillRect(x, y, fm.horizontalAdvance(text), fm.height(), Qt::black);
         FPainter->setPen(ToQColor(Font.Color));
         FPainter->drawText(x, y + fm.ascent(), text);
@@ -138,6 +139,19 @@ void FillBlack(QImage& image)
     if (!image.isNull()) image.fill(Qt::black);
 }
 
+// The previous, current and next month of today, each as its first day.
+std::array<QDate, 3> ThreeMonths(const QDate& today)
+{
+    const QDate first(today.year(), today.month(), 1);
+    return {first.addMonths(-1), first, first.addMonths(1)};
+}
+
+// FirstWeekDay counts modulo 7, a negative one as well.
+int FirstDayIndex(int firstWeekDay)
+{
+    return ((firstWeekDay % 7) + 7) % 7;
+}
+
 // Width of text in a font, as the layouts measure it.
 int TextWidth(const TFont& font, const QString& text)
 {
@@ -157,14 +171,12 @@ int TBMPCalendar::WeekdayNameSize(int datesSize)
 
 int TBMPCalendar::WeekPosition(int dayOfWeek) const
 {
-    const int first = ((FirstWeekDay % 7) + 7) % 7;
-    return ((dayOfWeek - 1 - first) % 7 + 7) % 7;
+    return ((dayOfWeek - 1 - FirstDayIndex(FirstWeekDay)) % 7 + 7) % 7;
 }
 
 int TBMPCalendar::WeekdayAt(int position) const
 {
-    const int first = ((FirstWeekDay % 7) + 7) % 7;
-    return (position + first) % 7 + 1;
+    return (position + FirstDayIndex(FirstWeekDay)) % 7 + 1;
 }
 
 void TBMPCalendar::LoadHolidays(const QString& fileName)
@@ -195,18 +207,6 @@ bool TBMPCalendar::IsDayOff(const QDate& date) const
     if (HolidayList.IndexOfName(QString::asprintf("%2.2d-%2.2d", m, d)) >= 0) return true;
     return HolidayList.IndexOfName(QString::asprintf("%d-%d", m, d)) >= 0;
 }
-
-namespace
-{
-
-// The previous, current and next month of today, each as its first day.
-std::array<QDate, 3> ThreeMonths(const QDate& today)
-{
-    const QDate first(today.year(), today.month(), 1);
-    return {first.addMonths(-1), first, first.addMonths(1)};
-}
-
-} // namespace
 
 void TBMPCalendar::RenderVertical()
 {
