@@ -92,6 +92,10 @@ public:
     // Point size of the vertical layout's weekday names: 0.7 of the date size, halves to even.
     static int WeekdayNameSize(int datesSize);
 
+    // Blends the main layer, TodayLayer and HolidayLayer, in that order, tinted with their
+    // colours, onto a 32-bit target with the calendar's top-left corner at (left, top). Layer
+    // pixels without coverage in any colour channel leave the target untouched; the layers are
+    // clipped at all four edges of the target.
     void DrawOnto(QImage& target, int top, int left, std::uint8_t alpha) const;
     void BlendLayer(QImage& target, const QImage& layer, int top, int left, std::uint8_t alpha,
                     TColor color) const;
