@@ -39,8 +39,8 @@ void Register(const char* name, void (*run)())
 void Fail(const char* file, int line, const std::string& message)
 {
     ++FailuresInCase;
-    std::printf("    %s:%d: %s%s%s\n", file, line, CurrentRow.empty() ? "" : "[",
-                CurrentRow.c_str(), CurrentRow.empty() ? "" : "] ");
+    std::printf("    %s:%d:%s%s%s\n", file, line, CurrentRow.empty() ? "" : " [",
+                CurrentRow.c_str(), CurrentRow.empty() ? "" : "]");
     std::printf("        %s\n", message.c_str());
 }
 
@@ -59,7 +59,10 @@ std::string Show(const std::string& text)
     std::string shown = "\"";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
+        if (c == '"' || c == '\\') {
+            shown += '\\';
+            shown += c;
+        } else if (byte >= 0x20 && byte < 0x7F) {
             shown += c;
         } else {
             shown += "\\x";
@@ -75,7 +78,10 @@ std::string Show(const std::wstring& text)
     std::string shown = "L\"";
     for (const wchar_t c : text) {
         const auto unit = static_cast<unsigned>(c);
-        if (unit >= 0x20 && unit < 0x7F && c != L'"' && c != L'\\') {
+        if (c == L'"' || c == L'\\') {
+            shown += '\\';
+            shown += static_cast<char>(unit);
+        } else if (unit >= 0x20 && unit < 0x7F) {
             shown += static_cast<char>(unit);
         } else {
             shown += "\\u";
