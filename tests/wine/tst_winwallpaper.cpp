@@ -10,6 +10,9 @@
 
 #include <shlobj.h>
 
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -343,6 +346,7 @@ WT_CASE(MissingActiveDesktopFallsBack)
     }
 }
 
+// The fallback's own flag decides "TileWallpaper".
 WT_CASE(LegacySetterStoresTileFlag)
 {
     for (const bool tile : {false, true}) {
