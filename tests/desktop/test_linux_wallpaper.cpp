@@ -1,0 +1,640 @@
+// The Linux wallpaper setter: which desktop is found, what each route hands the desktop
+// (recorded by stand-in programs on PATH, or the real gsettings with its key-file backend),
+// that hostile paths arrive unchanged and run nothing, the fresh folder per refresh, the
+// picture the desktop reports, and the one line that tells a failure.
+
+#include "desktop/LinuxDesktop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+namespace
+{
+
+using TCalls = QList<QStringList>;
+
+// A data folder whose name holds blanks, quotes, a command substitution, a line break and
+// shell operators.
+const QString HostileName =
+    QStringLiteral("it's a \"dir\" $(touch PWNED) `touch PWNED`\nx; rm -rf y | & \\ *");
+
+QByteArray ShellQuoted(const QByteArray& text)
+{
+    QByteArray out = "'";
+    for (const char c : text)
+        out += c == '\'' ? QByteArray("'\\''") : QByteArray(1, c);
+    return out + "'";
+}
+
+QString Read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+class TestLinuxWallpaper : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+
+    void detectDesktop_data();
+    void detectDesktop();
+
+    void routesWithStandIns_data();
+    void routesWithStandIns();
+    void gnomeRouteWithRealGsettings_data();
+    void gnomeRouteWithRealGsettings();
+    void mateLiteralReadsBackAsThePath();
+    void eachRefreshUsesAFreshFolder();
+    void failureTellsOneLine_data();
+    void failureTellsOneLine();
+
+    void currentWallpaper_data();
+    void currentWallpaper();
+    void desktopColour();
+    void primaryScreenInPhysicalPixels();
+
+private:
+    // A stand-in that records its arguments and then runs `body` (shell text).
+    void StandIn(const QString& name, int exitCode = 0, const QByteArray& body = {});
+    void LinkReal(const QString& name);
+    TCalls Calls() const;
+    QString MakeSource(const QByteArray& content);
+    QStringList SetWallpaper(const QString& source); // returns the notices
+    QString OnlyCopy() const;                        // the copy the desktop was handed
+    bool ArgMatches(const QString& expected, const QString& actual, const QString& copy) const;
+    QString RealGsettings(const QStringList& args) const;
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    QString FBin, FLog, FData;
+};
+
+void TestLinuxWallpaper::init()
+{
+    FDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(FDir->isValid());
+    FBin = FDir->filePath(QStringLiteral("bin"));
+    FLog = FDir->filePath(QStringLiteral("calls.log"));
+    FData = FDir->filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(FBin));
+    // Only our stand-ins can run: no real desktop is touched.
+    qputenv("PATH", FBin.toLocal8Bit());
+    qputenv("HOME", FDir->filePath(QStringLiteral("home")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", FDir->filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", FData.toLocal8Bit());
+    qputenv("GSETTINGS_BACKEND", "keyfile");
+    for (const char* name :
+         {"XDG_CURRENT_DESKTOP", "KDE_SESSION_VERSION", "SWAYSOCK", "DBUS_SESSION_BUS_ADDRESS"})
+        qunsetenv(name);
+    QDir::setCurrent(FDir->path());
+}
+
+void TestLinuxWallpaper::StandIn(const QString& name, int exitCode, const QByteArray& body)
+{
+    const QString path = FBin + u'/' + name;
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    // Arguments end in NUL, calls in RS (036): any text, line breaks included, survives.
+    f.write("#!/bin/sh\nprintf '%s\\000' " + ShellQuoted(name.toUtf8()) + " \"$@\" >> " +
+            ShellQuoted(QFile::encodeName(FLog)) + "\nprintf '\\036' >> " +
+            ShellQuoted(QFile::encodeName(FLog)) + "\n" + body + "\nexit " +
+            QByteArray::number(exitCode) + "\n");
+    f.close();
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+void TestLinuxWallpaper::LinkReal(const QString& name)
+{
+    const QString real = QStandardPaths::findExecutable(name, {"/usr/bin", "/bin"});
+    if (real.isEmpty()) QSKIP(qPrintable(name + QStringLiteral(" is not installed")));
+    QVERIFY(QFile::link(real, FBin + u'/' + name));
+}
+
+TCalls TestLinuxWallpaper::Calls() const
+{
+    QFile f(FLog);
+    TCalls calls;
+    if (!f.open(QIODevice::ReadOnly)) return calls;
+    for (const QByteArray& record : f.readAll().split('\036')) {
+        if (record.isEmpty()) continue;
+        QStringList args;
+        for (const QByteArray& arg : record.chopped(1).split('\0'))
+            args << QFile::decodeName(arg);
+        calls << args;
+    }
+    return calls;
+}
+
+QString TestLinuxWallpaper::MakeSource(const QByteArray& content)
+{
+    const QString path = FDir->filePath(QStringLiteral("program/dorvane.bmp"));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(content);
+    return path;
+}
+
+QStringList TestLinuxWallpaper::SetWallpaper(const QString& source)
+{
+    TLinuxDesktop desktop;
+    QStringList notices;
+    desktop.Inform = [&notices](const std::string& text) {
+        notices << QString::fromLocal8Bit(text);
+    };
+    desktop.SetDesktopWallpaper(QFile::encodeName(source).toStdString());
+    return notices;
+}
+
+QString TestLinuxWallpaper::OnlyCopy() const
+{
+    const QDir folder(FData + QStringLiteral("/dorvane"));
+    const QStringList copies = folder.entryList({"wallpaper-*"}, QDir::Dirs);
+    return copies.size() == 1 ? folder.filePath(copies.first() + QStringLiteral("/dorvane.bmp"))
+                              : QString();
+}
+
+// "%P" is the copy's path; "'%P'" that path in quotes; "'%U'" a quoted file URI of the copy
+// that holds nothing a parser could mistake; "string:*%U*" a D-Bus string holding that URI.
+bool TestLinuxWallpaper::ArgMatches(const QString& expected, const QString& actual,
+                                    const QString& copy) const
+{
+    const auto uriOfCopy = [&copy](const QString& uri) {
+        static const QRegularExpression safe(QStringLiteral("^file:///[A-Za-z0-9%/._~-]*$"));
+        return safe.match(uri).hasMatch() && QUrl(uri).toLocalFile() == copy;
+    };
+    if (expected == QLatin1String("%P")) return actual == copy;
+    if (expected == QLatin1String("'%P'")) return actual == u'\'' + copy + u'\'';
+    if (expected == QLatin1String("'%U'"))
+        return actual.startsWith(u'\'') && actual.endsWith(u'\'') &&
+               uriOfCopy(actual.mid(1, actual.size() - 2));
+    if (expected == QLatin1String("string:*%U*")) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("'(file://[^']*)'")).match(actual);
+        return actual.startsWith(QLatin1String("string:")) && m.hasMatch() &&
+               uriOfCopy(m.captured(1));
+    }
+    return actual == expected;
+}
+
+QString TestLinuxWallpaper::RealGsettings(const QStringList& args) const
+{
+    QProcess p;
+    p.start(FBin + QStringLiteral("/gsettings"), args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+void TestLinuxWallpaper::detectDesktop_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("kde");
+    QTest::addColumn<QString>("sway");
+    QTest::addColumn<int>("kind");
+    using K = TDesktopKind;
+    QTest::newRow("GNOME") << "GNOME"
+                           << ""
+                           << "" << int(K::Gnome);
+    QTest::newRow("ubuntu:GNOME") << "ubuntu:GNOME"
+                                  << ""
+                                  << "" << int(K::Gnome);
+    QTest::newRow("Budgie:GNOME") << "Budgie:GNOME"
+                                  << ""
+                                  << "" << int(K::Gnome);
+    QTest::newRow("Unity") << "Unity"
+                           << ""
+                           << "" << int(K::Gnome);
+    QTest::newRow("Pantheon") << "Pantheon"
+                              << ""
+                              << "" << int(K::Gnome);
+    QTest::newRow("lower case gnome") << "gnome"
+                                      << ""
+                                      << "" << int(K::Gnome);
+    QTest::newRow("X-Cinnamon") << "X-Cinnamon"
+                                << ""
+                                << "" << int(K::Cinnamon);
+    QTest::newRow("MATE") << "MATE"
+                          << ""
+                          << "" << int(K::Mate);
+    QTest::newRow("KDE") << "KDE"
+                         << ""
+                         << "" << int(K::Kde);
+    QTest::newRow("KDE_SESSION_VERSION alone") << ""
+                                               << "5"
+                                               << "" << int(K::Kde);
+    QTest::newRow("XFCE") << "XFCE"
+                          << ""
+                          << "" << int(K::Xfce);
+    QTest::newRow("sway") << "sway"
+                          << ""
+                          << "" << int(K::Sway);
+    QTest::newRow("SWAYSOCK alone") << ""
+                                    << ""
+                                    << "/run/user/1000/sway.sock" << int(K::Sway);
+    QTest::newRow("GNOME before a stale KDE variable") << "GNOME"
+                                                       << "5"
+                                                       << "" << int(K::Gnome);
+    QTest::newRow("name inside another does not count") << "GNOMEISH:XFCE4"
+                                                        << ""
+                                                        << "" << int(K::Unknown);
+    QTest::newRow("i3") << "i3"
+                        << ""
+                        << "" << int(K::Unknown);
+    QTest::newRow("nothing") << ""
+                             << ""
+                             << "" << int(K::Unknown);
+}
+
+void TestLinuxWallpaper::detectDesktop()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, kde);
+    QFETCH(QString, sway);
+    QFETCH(int, kind);
+    QCOMPARE(int(DetectDesktopKind(current, kde, sway)), kind);
+}
+
+void TestLinuxWallpaper::routesWithStandIns_data()
+{
+    QTest::addColumn<QStringList>("env");      // NAME=value
+    QTest::addColumn<QStringList>("standIns"); // name:exit code
+    QTest::addColumn<bool>("hostile");         // the data folder has a hostile name
+    QTest::addColumn<TCalls>("expected");
+
+    const QString bg = QStringLiteral("org.cinnamon.desktop.background");
+    const TCalls cinnamon = {{"gsettings", "set", bg, "picture-options", "'stretched'"},
+                             {"gsettings", "set", bg, "picture-uri", "'%U'"}};
+    QTest::newRow("Cinnamon") << QStringList{"XDG_CURRENT_DESKTOP=X-Cinnamon"}
+                              << QStringList{"gsettings:0"} << false << cinnamon;
+    QTest::newRow("Cinnamon, hostile path") << QStringList{"XDG_CURRENT_DESKTOP=X-Cinnamon"}
+                                            << QStringList{"gsettings:0"} << true << cinnamon;
+    QTest::newRow("MATE")
+        << QStringList{"XDG_CURRENT_DESKTOP=MATE"} << QStringList{"gsettings:0"} << false
+        << TCalls{{"gsettings", "set", "org.mate.background", "picture-options", "'stretched'"},
+                  {"gsettings", "set", "org.mate.background", "picture-filename", "'%P'"}};
+
+    const TCalls plasma = {{"plasma-apply-wallpaperimage", "%P"}};
+    const QStringList dbus = {"dbus-send",
+                              "--session",
+                              "--print-reply",
+                              "--dest=org.kde.plasmashell",
+                              "--type=method_call",
+                              "/PlasmaShell",
+                              "org.kde.PlasmaShell.evaluateScript",
+                              "string:*%U*"};
+    QTest::newRow("KDE by its tool")
+        << QStringList{"XDG_CURRENT_DESKTOP=KDE"} << QStringList{"plasma-apply-wallpaperimage:0"}
+        << false << plasma;
+    QTest::newRow("KDE by its tool, hostile path")
+        << QStringList{"XDG_CURRENT_DESKTOP=KDE"} << QStringList{"plasma-apply-wallpaperimage:0"}
+        << true << plasma;
+    QTest::newRow("KDE without the tool: shell script")
+        << QStringList{"KDE_SESSION_VERSION=5"} << QStringList{"dbus-send:0"} << false
+        << TCalls{dbus};
+    QTest::newRow("KDE tool failing: shell script, hostile path")
+        << QStringList{"XDG_CURRENT_DESKTOP=KDE"}
+        << QStringList{"plasma-apply-wallpaperimage:1", "dbus-send:0"} << true
+        << TCalls{plasma.first(), dbus};
+
+    const QString m0 = QStringLiteral("/backdrop/screen0/monitor0/workspace0/");
+    const QString m1 = QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace0/");
+    const QString x = QStringLiteral("xfconf-query");
+    const QString c = QStringLiteral("xfce4-desktop");
+    const TCalls xfce = {
+        {x, "-c", c, "-l"},
+        {x, "-c", c, "-p", m0 + "image-style", "-n", "-t", "int", "-s", "3"},
+        {x, "-c", c, "-p", m0 + "last-image", "-s", "%P"},
+        {x, "-c", c, "-p", m1 + "image-style", "-n", "-t", "int", "-s", "3"},
+        {x, "-c", c, "-p", m1 + "last-image", "-s", "%P"},
+    };
+    QTest::newRow("XFCE: every last-image") << QStringList{"XDG_CURRENT_DESKTOP=XFCE"}
+                                            << QStringList{"xfconf-query:0"} << false << xfce;
+    QTest::newRow("XFCE, hostile path")
+        << QStringList{"XDG_CURRENT_DESKTOP=XFCE"} << QStringList{"xfconf-query:0"} << true << xfce;
+
+    const TCalls sway = {{"swaymsg", "output", "*", "bg", "%P", "fill"}};
+    const TCalls feh = {{"feh", "--bg-fill", "%P"}};
+    QTest::newRow("sway by its socket") << QStringList{"SWAYSOCK=/run/sway.sock"}
+                                        << QStringList{"swaymsg:0", "feh:0"} << false << sway;
+    QTest::newRow("sway by name") << QStringList{"XDG_CURRENT_DESKTOP=sway"}
+                                  << QStringList{"swaymsg:0", "feh:0"} << false << sway;
+    // sway parses and word-expands its command text: such a path goes to feh instead.
+    QTest::newRow("sway refuses a hostile path")
+        << QStringList{"SWAYSOCK=/run/sway.sock"} << QStringList{"swaymsg:0", "feh:0"} << true
+        << feh;
+    QTest::newRow("no desktop: feh") << QStringList{} << QStringList{"feh:0"} << false << feh;
+    QTest::newRow("feh, hostile path")
+        << QStringList{"XDG_CURRENT_DESKTOP=i3"} << QStringList{"feh:0"} << true << feh;
+    QTest::newRow("GNOME failing: feh")
+        << QStringList{"XDG_CURRENT_DESKTOP=ubuntu:GNOME"} << QStringList{"gsettings:1", "feh:0"}
+        << false << TCalls{{"gsettings", "list-keys", "org.gnome.desktop.background"}, feh.first()};
+    QTest::newRow("MATE failing: feh")
+        << QStringList{"XDG_CURRENT_DESKTOP=MATE"} << QStringList{"gsettings:4", "feh:0"} << false
+        << TCalls{{"gsettings", "set", "org.mate.background", "picture-options", "'stretched'"},
+                  feh.first()};
+}
+
+void TestLinuxWallpaper::routesWithStandIns()
+{
+    QFETCH(QStringList, env);
+    QFETCH(QStringList, standIns);
+    QFETCH(bool, hostile);
+    QFETCH(TCalls, expected);
+
+    if (hostile) {
+        FData = FDir->filePath(HostileName);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(FData));
+    }
+    for (const QString& assignment : env)
+        qputenv(assignment.section(u'=', 0, 0).toLocal8Bit(),
+                assignment.section(u'=', 1).toLocal8Bit());
+    // xfconf-query lists two monitors' backdrops among other properties.
+    const QByteArray xfceList = "case \"$3\" in -l) printf '%s\\n' "
+                                "/backdrop/screen0/monitorHDMI-1/workspace0/last-image "
+                                "/backdrop/screen0/monitor0/workspace0/image-style "
+                                "/backdrop/screen0/monitor0/workspace0/last-image "
+                                "/backdrop/single-workspace-mode ;; esac";
+    for (const QString& s : standIns)
+        StandIn(s.section(u':', 0, 0), s.section(u':', 1).toInt(),
+                s.startsWith(QLatin1String("xfconf-query")) ? xfceList : QByteArray());
+
+    const QString source = MakeSource("picture");
+    QCOMPARE(SetWallpaper(source), QStringList());
+
+    const QString copy = OnlyCopy();
+    QVERIFY2(!copy.isEmpty(), "no single fresh copy");
+    QVERIFY(copy.startsWith(FData + QStringLiteral("/dorvane/wallpaper-")));
+    QCOMPARE(Read(copy), QStringLiteral("picture"));
+
+    const TCalls calls = Calls();
+    QCOMPARE(calls.size(), expected.size());
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        QCOMPARE(calls[i].size(), expected[i].size());
+        for (qsizetype k = 0; k < calls[i].size(); ++k)
+            QVERIFY2(ArgMatches(expected[i][k], calls[i][k], copy),
+                     qPrintable(QStringLiteral("call %1 argument %2: %3, expected %4")
+                                    .arg(i)
+                                    .arg(k)
+                                    .arg(calls[i][k], expected[i][k])));
+    }
+    // Nothing in the path ran as a command.
+    QVERIFY(QDir(FDir->path()).entryList({"PWNED*"}).isEmpty());
+    QVERIFY(QDir(FData).entryList({"PWNED*"}).isEmpty());
+}
+
+void TestLinuxWallpaper::gnomeRouteWithRealGsettings_data()
+{
+    QTest::addColumn<bool>("hostile");
+    QTest::newRow("plain path") << false;
+    QTest::newRow("hostile path") << true;
+}
+
+// gsettings with its key-file backend stores into $XDG_CONFIG_HOME/glib-2.0/settings: no
+// session bus, no desktop.
+void TestLinuxWallpaper::gnomeRouteWithRealGsettings()
+{
+    QFETCH(bool, hostile);
+    LinkReal(QStringLiteral("gsettings"));
+    if (!RealGsettings({"list-schemas"}).split(u'\n').contains("org.gnome.desktop.background"))
+        QSKIP("the GNOME desktop schemas are not installed");
+    if (hostile) {
+        FData = FDir->filePath(HostileName);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(FData));
+    }
+    qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+
+    QCOMPARE(SetWallpaper(MakeSource("picture")), QStringList());
+    const QString copy = OnlyCopy();
+    QVERIFY(!copy.isEmpty());
+
+    const QString bg = QStringLiteral("org.gnome.desktop.background");
+    for (const char* key : {"picture-uri", "picture-uri-dark"}) {
+        const QString value = RealGsettings({"get", bg, key});
+        QVERIFY2(value.startsWith(u'\'') && value.endsWith(u'\''), qPrintable(value));
+        QCOMPARE(QUrl(value.mid(1, value.size() - 2)).toLocalFile(), copy);
+    }
+    QCOMPARE(RealGsettings({"get", bg, "picture-options"}), QStringLiteral("'stretched'"));
+
+    // The desktop reports the copy, whose file name marks it as ours.
+    TLinuxDesktop desktop;
+    QCOMPARE(desktop.CurrentWallpaper(), std::optional(QFile::encodeName(copy).toStdString()));
+    QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("dorvane.bmp"));
+    QVERIFY(QDir(FDir->path()).entryList({"PWNED*"}).isEmpty());
+    QVERIFY(QDir(FData).entryList({"PWNED*"}).isEmpty());
+}
+
+// MATE takes a plain path as a GVariant text; the real gsettings must parse the text the route
+// builds back into exactly the path, quotes, backslash and line break included.
+void TestLinuxWallpaper::mateLiteralReadsBackAsThePath()
+{
+    StandIn(QStringLiteral("gsettings"));
+    FData = FDir->filePath(HostileName);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(FData));
+    qputenv("XDG_CURRENT_DESKTOP", "MATE");
+    QCOMPARE(SetWallpaper(MakeSource("picture")), QStringList());
+    const TCalls calls = Calls();
+    QCOMPARE(calls.size(), 2);
+    const QString literal = calls[1].value(4);
+    const QString copy = OnlyCopy();
+
+    QFile::remove(FBin + QStringLiteral("/gsettings"));
+    LinkReal(QStringLiteral("gsettings"));
+    QProcess set;
+    set.start(FBin + QStringLiteral("/gsettings"),
+              {"set", "org.gnome.desktop.background", "picture-uri", literal});
+    QVERIFY(set.waitForFinished(30000));
+    QCOMPARE(set.exitCode(), 0);
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    QCOMPARE(TLinuxDesktop().CurrentWallpaper(),
+             std::optional(QFile::encodeName(copy).toStdString()));
+}
+
+// Desktops keep showing a cached picture for a known path: every refresh gets a new folder,
+// and the older copies go once the desktop took the new one.
+void TestLinuxWallpaper::eachRefreshUsesAFreshFolder()
+{
+    StandIn(QStringLiteral("feh"));
+    QCOMPARE(SetWallpaper(MakeSource("first")), QStringList());
+    const QString first = OnlyCopy();
+    QCOMPARE(Read(first), QStringLiteral("first"));
+
+    QCOMPARE(SetWallpaper(MakeSource("second")), QStringList());
+    const QString second = OnlyCopy();
+    QVERIFY2(!second.isEmpty(), "older copy not removed");
+    QVERIFY(second != first);
+    QCOMPARE(Read(second), QStringLiteral("second"));
+    QCOMPARE(QFileInfo(second).fileName(), QStringLiteral("dorvane.bmp"));
+    QCOMPARE(Calls().size(), 2);
+}
+
+void TestLinuxWallpaper::failureTellsOneLine_data()
+{
+    QTest::addColumn<QStringList>("env");
+    QTest::addColumn<QByteArray>("body"); // of the failing stand-ins
+    QTest::addColumn<QStringList>("standIns");
+    QTest::addColumn<bool>("hostile");
+    QTest::addColumn<QStringList>("mentions");
+    QTest::newRow("no desktop, no feh") << QStringList{} << QByteArray() << QStringList{} << false
+                                        << QStringList{"no known desktop found", "feh not found"};
+    QTest::newRow("GNOME and feh failing with several lines")
+        << QStringList{"XDG_CURRENT_DESKTOP=GNOME"}
+        << QByteArray("printf 'No such schema\\nsecond line\\n' >&2")
+        << QStringList{"gsettings:1", "feh:2"} << false
+        << QStringList{"gsettings failed (exit code 1): No such schema",
+                       "feh failed (exit code 2)"};
+    QTest::newRow("sway refusing, feh missing")
+        << QStringList{"SWAYSOCK=/run/sway.sock"} << QByteArray() << QStringList{"swaymsg:0"}
+        << true << QStringList{"swaymsg cannot take the path", "feh not found"};
+}
+
+// When neither route works, one line says what failed; the copy the desktop showed before
+// stays, the new one goes.
+void TestLinuxWallpaper::failureTellsOneLine()
+{
+    QFETCH(QStringList, env);
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, standIns);
+    QFETCH(bool, hostile);
+    QFETCH(QStringList, mentions);
+
+    StandIn(QStringLiteral("feh"));
+    QCOMPARE(SetWallpaper(MakeSource("before")), QStringList());
+    const QString before = OnlyCopy();
+    QFile::remove(FBin + QStringLiteral("/feh"));
+
+    if (hostile) {
+        FData = FDir->filePath(HostileName);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(FData));
+    }
+    for (const QString& assignment : env)
+        qputenv(assignment.section(u'=', 0, 0).toLocal8Bit(),
+                assignment.section(u'=', 1).toLocal8Bit());
+    for (const QString& s : standIns)
+        StandIn(s.section(u':', 0, 0), s.section(u':', 1).toInt(), body);
+
+    const QStringList notices = SetWallpaper(MakeSource("after"));
+    QCOMPARE(notices.size(), 1);
+    const QString line = notices.first();
+    QVERIFY2(!line.contains(u'\n'), qPrintable(line));
+    for (const QString& mention : mentions)
+        QVERIFY2(line.contains(mention), qPrintable(line));
+
+    QCOMPARE(Read(before), QStringLiteral("before"));
+    QStringList folders =
+        QDir(FData + QStringLiteral("/dorvane")).entryList({"wallpaper-*"}, QDir::Dirs);
+    folders.removeAll(QFileInfo(QFileInfo(before).path()).fileName());
+    QCOMPARE(folders, QStringList()); // the new copy is gone
+}
+
+void TestLinuxWallpaper::currentWallpaper_data()
+{
+    QTest::addColumn<QString>("desktop");   // XDG_CURRENT_DESKTOP
+    QTest::addColumn<QByteArray>("body");   // of the stand-in for gsettings or xfconf-query
+    QTest::addColumn<QByteArray>("plasma"); // Plasma's applet configuration
+    QTest::addColumn<QString>("expected");  // "<none>" when the desktop cannot tell
+
+    const QByteArray none;
+    QTest::newRow("GNOME file URI") << "GNOME"
+                                    << QByteArray("printf '%s\\n' \"'file:///home/ann/"
+                                                  "sea%20view%27s%0A.jpg'\"")
+                                    << none << "/home/ann/sea view's\n.jpg";
+    QTest::newRow("GNOME double-quoted print")
+        << "GNOME" << QByteArray("printf '%s\\n' '\"file:///home/it'\\''s.png\"'") << none
+        << "/home/it's.png";
+    QTest::newRow("GNOME localhost URI")
+        << "GNOME" << QByteArray("printf '%s\\n' \"'file://localhost/home/ann/a.png'\"") << none
+        << "/home/ann/a.png";
+    QTest::newRow("GNOME no picture") << "GNOME" << QByteArray("printf \"''\\n\"") << none << "";
+    QTest::newRow("GNOME picture elsewhere")
+        << "GNOME" << QByteArray("printf '%s\\n' \"'https://example.org/a.png'\"") << none
+        << "https://example.org/a.png";
+    QTest::newRow("GNOME gsettings failing") << "GNOME" << QByteArray("exit 1") << none << "<none>";
+    QTest::newRow("Cinnamon") << "X-Cinnamon"
+                              << QByteArray("printf '%s\\n' \"'file:///home/ann/c.jpg'\"") << none
+                              << "/home/ann/c.jpg";
+    QTest::newRow("MATE plain path")
+        << "MATE" << QByteArray("printf '%s\\n' \"'/home/ann/p q.png'\"") << none
+        << "/home/ann/p q.png";
+    QTest::newRow("MATE escaped path")
+        << "MATE" << QByteArray("printf '%s\\n' \"'/home/a\\\\\\\\b\\\\u00e9\\\\n.png'\"") << none
+        << QString::fromUtf8("/home/a\\b\u00e9\n.png");
+    QTest::newRow("XFCE first backdrop")
+        << "XFCE"
+        << QByteArray("case \"$3\" in -l) printf '%s\\n' /backdrop/screen0/monitorB/workspace0/"
+                      "last-image /backdrop/screen0/monitorA/workspace0/last-image ;; "
+                      "-p) printf '%s\\n' \"$4\" ;; esac")
+        << none << "/backdrop/screen0/monitorA/workspace0/last-image";
+    QTest::newRow("KDE Plasma") << "KDE" << none
+                                << QByteArray("[Containments][1][General]\nImage=wrong\n"
+                                              "[Containments][1][Wallpaper][org.kde.image]["
+                                              "General]\nImage=file:///home/ann/k%20de.png\n")
+                                << "/home/ann/k de.png";
+    QTest::newRow("KDE plain path") << "KDE" << none
+                                    << QByteArray("[Containments][7][Wallpaper][org.kde.image]["
+                                                  "General]\nImage=/home/ann/plain.png\n")
+                                    << "/home/ann/plain.png";
+    QTest::newRow("KDE without a picture")
+        << "KDE" << none << QByteArray("[Other]\nImage=x\n") << "<none>";
+    QTest::newRow("sway cannot tell") << "sway" << none << none << "<none>";
+    QTest::newRow("unknown desktop") << "" << none << none << "<none>";
+}
+
+void TestLinuxWallpaper::currentWallpaper()
+{
+    QFETCH(QString, desktop);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, plasma);
+    QFETCH(QString, expected);
+
+    qputenv("XDG_CURRENT_DESKTOP", desktop.toLocal8Bit());
+    StandIn(QStringLiteral("gsettings"), 0, body);
+    StandIn(QStringLiteral("xfconf-query"), 0, body);
+    if (!plasma.isEmpty()) {
+        const QString path =
+            FDir->filePath(QStringLiteral("config/plasma-org.kde.plasma.desktop-appletsrc"));
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(plasma);
+    }
+    const std::optional<std::string> shown = TLinuxDesktop().CurrentWallpaper();
+    QCOMPARE(shown ? QFile::decodeName(QByteArray::fromStdString(*shown))
+                   : QStringLiteral("<none>"),
+             expected);
+}
+
+void TestLinuxWallpaper::desktopColour()
+{
+    // No desktop that keeps a colour: black, and no program runs.
+    StandIn(QStringLiteral("gsettings"));
+    QCOMPARE(TLinuxDesktop().DesktopColor(), 0u);
+    QVERIFY(Calls().isEmpty());
+
+    QFile::remove(FBin + QStringLiteral("/gsettings"));
+    LinkReal(QStringLiteral("gsettings"));
+    if (!RealGsettings({"list-schemas"}).split(u'\n').contains("org.gnome.desktop.background"))
+        QSKIP("the GNOME desktop schemas are not installed");
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    RealGsettings({"set", "org.gnome.desktop.background", "primary-color", "'#102030'"});
+    QCOMPARE(TLinuxDesktop().DesktopColor(), 0x00302010u); // red in the low byte
+}
+
+// The offscreen screen of this test is 640 x 512 logical pixels at a ratio of 2.
+void TestLinuxWallpaper::primaryScreenInPhysicalPixels()
+{
+    const TScreenSize size = TLinuxDesktop().PrimaryScreenSize();
+    QCOMPARE(size.Width, 1280);
+    QCOMPARE(size.Height, 1024);
+}
+
+QTEST_MAIN(TestLinuxWallpaper)
+#include "test_linux_wallpaper.moc"
