@@ -170,9 +170,10 @@ void TMainForm::CreateComponents()
 
     pConfig = Named(new TPanel(Splitter1), "pConfig");
     pConfig->SetFrame(TBevelCut::Raised, TBevelCut::Lowered, 5);
-    pConfig->setMinimumWidth(1);
+    // No minimum of its own: the column can be dragged down to nothing (see the snap below).
+    pConfig->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* configLayout = new QHBoxLayout(pConfig);
-    configLayout->setContentsMargins(pConfig->contentsMargins());
+    configLayout->setContentsMargins(0, 0, 0, 0); // the panel's frame is its contents margins
     ScrollBox = Named(new QScrollArea(pConfig), "ScrollBox");
     ScrollBox->setFrameShape(QFrame::NoFrame);
     ScrollBox->setWidgetResizable(false);
