@@ -48,7 +48,8 @@ struct TSavedSettings {
     QString Language;
 };
 
-// The file-name part of a wallpaper path: the text after its last "\", "/" or ":".
+// The file-name part of a wallpaper path: the text after its last path separator ("/" on
+// Linux; "\" and ":" too where the native separator is "\").
 QString WallpaperFileName(const QString& path);
 
 // Reads every value through one opened key in the start-up order, keeping the bookkeeping:
