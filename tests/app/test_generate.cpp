@@ -1,0 +1,182 @@
+// The built program's silent refresh as a whole process: a copy of the program in a temporary
+// folder, settings under a temporary XDG_CONFIG_HOME, no display and no desktop.
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace
+{
+
+// Width, height and bits per pixel from a BMP file's headers; zeros for anything else.
+struct TBmpInfo {
+    int Width = 0;
+    int Height = 0;
+    int Bits = 0;
+    int Compression = -1;
+};
+
+TBmpInfo ReadBmpInfo(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray h = f.read(54);
+    if (h.size() < 54 || !h.startsWith("BM")) return {};
+    auto le = [&](int at, int bytes) {
+        qint64 v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = (v << 8) | quint8(h[at + i]);
+        return v;
+    };
+    return {int(le(18, 4)), int(le(22, 4)), int(le(28, 2)), int(le(30, 4))};
+}
+
+} // namespace
+
+class TestGenerate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void refreshWritesWallpaperAndKeys();
+    void refreshKeepsOriginalAcrossRuns();
+    void autorunOffWritesNoFile();
+
+private:
+    // Runs "dorvane /g"; returns its standard error. Fails the test on a hang or a crash.
+    QByteArray RunSilent(int expectedExit = 0);
+    QSettings Key();
+    QString Generated() const { return FDir.filePath(QStringLiteral("bin/dorvane.bmp")); }
+
+    std::unique_ptr<QTemporaryDir> FTemp; // fresh for every test
+    QDir FDir;
+};
+
+void TestGenerate::init()
+{
+    FTemp = std::make_unique<QTemporaryDir>();
+    QVERIFY(FTemp->isValid());
+    FDir = QDir(FTemp->path());
+    QDir root = FDir;
+    for (const char* sub : {"bin", "config/dorvane", "data", "work", "runtime", "home"})
+        QVERIFY(root.mkpath(QString::fromLatin1(sub)));
+    QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString program = root.filePath(QStringLiteral("bin/dorvane"));
+    QFile::remove(program);
+    QVERIFY(QFile::copy(QStringLiteral(DORVANE_PROGRAM), program));
+}
+
+QSettings TestGenerate::Key()
+{
+    return QSettings(FDir.filePath(QStringLiteral("config/dorvane/dorvane.ini")),
+                     QSettings::IniFormat);
+}
+
+QByteArray TestGenerate::RunSilent(int expectedExit)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CURRENT_DESKTOP",
+                             "KDE_SESSION_VERSION", "SWAYSOCK", "DESKTOP_SESSION"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FDir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), FDir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FDir.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("HOME"), FDir.filePath(QStringLiteral("home")));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(FDir.filePath(QStringLiteral("work")));
+    p.start(FDir.filePath(QStringLiteral("bin/dorvane")), {QStringLiteral("/g")});
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        qWarning("dorvane /g did not end within a minute");
+        return QByteArray("hang");
+    }
+    const QByteArray err = p.readAllStandardError();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != expectedExit)
+        qWarning("dorvane /g ended with %d: %s", p.exitCode(), err.constData());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == expectedExit ? err : "failed";
+}
+
+void TestGenerate::refreshWritesWallpaperAndKeys()
+{
+    {
+        QSettings key = Key();
+        key.setValue("CalendarLeft", "20");
+        key.setValue("WallpaperStyle", "10");
+    }
+    const QByteArray err = RunSilent();
+    QVERIFY(err != "failed" && err != "hang");
+    // Without a desktop the wallpaper cannot be set: one line says so, nothing else is printed.
+    QCOMPARE(err.count('\n'), 1);
+
+    const TBmpInfo bmp = ReadBmpInfo(Generated());
+    // The offscreen platform's screen: 800 x 800.
+    QCOMPARE(bmp.Width, 800);
+    QCOMPARE(bmp.Height, 800);
+    QCOMPARE(bmp.Bits, 32);
+    QCOMPARE(bmp.Compression, 0);
+    // The calendar is in the picture: the left part has text pixels, the desktop colour elsewhere.
+    const QImage image(Generated());
+    int lit = 0;
+    for (int y = 10; y < 300; ++y)
+        for (int x = 20; x < 300; ++x)
+            lit += image.pixel(x, y) != image.pixel(799, 799);
+    QVERIFY(lit > 100);
+
+    QSettings key = Key();
+    QCOMPARE(key.value("Wallpaper").toString(), Generated());
+    QCOMPARE(key.value("Original-Wallpaper").toString(), QString());
+    QCOMPARE(key.value("TileWallpaper").toString(), QStringLiteral("0"));
+    QCOMPARE(key.value("WallpaperStyle").toString(), QStringLiteral("2"));
+    // Never the settings themselves.
+    QVERIFY(!key.contains("Transparency"));
+    QCOMPARE(key.value("CalendarLeft").toString(), QStringLiteral("20"));
+}
+
+void TestGenerate::refreshKeepsOriginalAcrossRuns()
+{
+    QImage picture(100, 50, QImage::Format_RGB32);
+    picture.fill(qRgb(220, 30, 40));
+    const QString sea = FDir.filePath(QStringLiteral("sea.bmp"));
+    QVERIFY(picture.save(sea, "BMP"));
+    {
+        QSettings key = Key();
+        key.setValue("Wallpaper", sea);
+    }
+    for (int run = 1; run <= 2; ++run) {
+        const QByteArray err = RunSilent();
+        QVERIFY(err != "failed" && err != "hang");
+        QSettings key = Key();
+        QCOMPARE(key.value("Wallpaper").toString(), Generated());
+        QCOMPARE(key.value("Original-Wallpaper").toString(), sea);
+        // The user's picture, centred.
+        QCOMPARE(QColor(QImage(Generated()).pixel(400, 400)), QColor(220, 30, 40));
+    }
+}
+
+void TestGenerate::autorunOffWritesNoFile()
+{
+    {
+        QSettings key = Key();
+        key.setValue("Calendar-Autorun", "0");
+    }
+    const QByteArray err = RunSilent();
+    QVERIFY(err != "failed" && err != "hang");
+    QCOMPARE(err, QByteArray());
+    QVERIFY(!QFile::exists(Generated()));
+    QSettings key = Key();
+    QVERIFY(!key.contains("Wallpaper"));
+    QCOMPARE(key.value("Original-Wallpaper").toString(), QString()); // the bookkeeping only
+    QVERIFY(key.contains("Original-Wallpaper"));
+}
+
+QTEST_GUILESS_MAIN(TestGenerate)
+#include "test_generate.moc"
