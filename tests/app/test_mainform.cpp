@@ -6,6 +6,8 @@
 #include "app/Wallpaper.h"
 #include "app/uMain.h"
 #include "dialogs/ErrorBox.h"
+#include "dialogs/uAbout.h"
+#include "dialogs/uEditHDays.h"
 #include "lang/MultiLang.h"
 
 #include <QCheckBox>
@@ -95,6 +97,9 @@ private slots:
     void startupKeepsBookkeeping();
     void startupFailureGivesUsableWindow();
     void languageBoxSelectsStoredNameIgnoringCase();
+    void languageBoxAppliesEachText();
+    void holidayEditorShownModallyWithoutReload();
+    void aboutBoxNewEachTimeAndFreed();
 
     void silentArgument_data();
     void silentArgument();
@@ -738,6 +743,88 @@ void TestMainForm::languageBoxSelectsStoredNameIgnoringCase()
     QCOMPARE(form.cbLanguage->currentIndex(), 1);
     QCOMPARE(form.cbLanguage->currentText(), QStringLiteral("English"));
     QCOMPARE(changes.count(), 0);
+}
+
+void TestMainForm::languageBoxAppliesEachText()
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("deutsch.lng")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Autorun=Autostart\r\nSave settings?=Einstellungen speichern?\r\n");
+    file.close();
+    Lang.FindLanguages(folder.path());
+    TFakePlatform platform;
+    TMainForm form(platform);
+    Lang.AddForm(&form);
+    form.StartupLanguageSteps();
+    ShowWithPreview(form);
+    const QImage composed = form.FScreenImage;
+
+    form.cbLanguage->setCurrentIndex(form.cbLanguage->findText(QStringLiteral("Deutsch")));
+    QCOMPARE(form.ChBoxEnable->text(), QStringLiteral("Autostart"));
+    // Typed text that names no language changes nothing.
+    form.cbLanguage->setEditText(QStringLiteral("Deu"));
+    QCOMPARE(form.ChBoxEnable->text(), QStringLiteral("Autostart"));
+    QVERIFY2(form.FScreenImage == composed, "a language does not recompose");
+    QStringList asked;
+    form.AskYesNo = [&](QWidget*, const QString&, const QString& text) {
+        asked << text;
+        return false;
+    };
+    form.close();
+    QCOMPARE(asked, QStringList{QStringLiteral("Einstellungen speichern?")});
+    form.show();
+    form.cbLanguage->setEditText(QStringLiteral("< default >"));
+    QCOMPARE(form.ChBoxEnable->text(), QStringLiteral("Autorun"));
+    QVERIFY(FErrors.isEmpty());
+    form.hide();
+    Lang.FindLanguages();
+    Lang.SelectLanguage(QStringLiteral("< Default >"));
+}
+
+void TestMainForm::holidayEditorShownModallyWithoutReload()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    THolidayForm editor;
+    form.HolidayForm = &editor;
+    ShowWithPreview(form);
+    const QImage composed = form.FScreenImage;
+    QFile file(QStringLiteral("hdays.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("01-01=New year!");
+    file.close();
+    bool shownModal = false;
+    QTimer::singleShot(0, &editor, [&] {
+        shownModal = editor.isVisible() && editor.isModal();
+        editor.accept();
+    });
+    QTest::mouseClick(form.bHolidays, Qt::LeftButton);
+    QVERIFY(shownModal);
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(form.FCalendar->HolidayList.Count(), 0); // loaded at start only
+    QVERIFY2(form.FScreenImage == composed, "closing the editor does not recompose");
+}
+
+void TestMainForm::aboutBoxNewEachTimeAndFreed()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    QList<QPoint> offsets;
+    for (int i = 0; i < 2; ++i) {
+        QTimer::singleShot(0, &form, [&] {
+            auto* about = qobject_cast<TAboutForm*>(QApplication::activeModalWidget());
+            QVERIFY(about);
+            offsets << about->geometry().center() - form.geometry().center();
+            about->accept();
+        });
+        QTest::mouseClick(form.bAbout, Qt::LeftButton);
+        QVERIFY(form.findChildren<TAboutForm*>().isEmpty());
+    }
+    QCOMPARE(offsets.size(), 2);
+    for (const QPoint& d : offsets)
+        QVERIFY2(d.manhattanLength() <= 4, "centred over the main window");
 }
 
 void TestMainForm::silentArgument_data()
