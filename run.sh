@@ -11,5 +11,9 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exec build/dorvane "$@"
 fi
 # No display: do the program's main job, the silent refresh, and say where the picture went.
-build/dorvane /g
-echo "No display found: refreshed the wallpaper silently; the picture is $(pwd)/build/dorvane.bmp"
+if build/dorvane /g; then
+    echo "No display found: refreshed the wallpaper silently; the picture is $(pwd)/build/dorvane.bmp"
+else
+    echo "No display found: the silent refresh could not compose or write $(pwd)/build/dorvane.bmp" >&2
+    exit 1
+fi

@@ -48,8 +48,10 @@ int RunDorvane(int argc, char** argv)
     const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const bool silent = IsSilentArgument(first);
     // Run from a log-on script or a timer there may be no display: draw offscreen then.
-    if (silent && !DisplayAvailable() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (silent && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        const std::string platforms = WindowlessPlatforms();
+        if (!platforms.empty()) qputenv("QT_QPA_PLATFORM", platforms.c_str());
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dorvane"));

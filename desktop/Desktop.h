@@ -82,3 +82,7 @@ std::unique_ptr<TDesktopPlatform> CreateDesktopPlatform();
 
 // Whether a display can show windows now; decided before any window system is opened.
 bool DisplayAvailable();
+
+// The Qt platforms (QT_QPA_PLATFORM) for a run that shows no window, tried in turn; empty where
+// the platform's own choice always works.
+std::string WindowlessPlatforms();

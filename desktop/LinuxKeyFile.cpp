@@ -348,6 +348,9 @@ bool TIniKey::WriteRaw(const std::string& name, const std::string& value)
     QByteArray data;
     for (const TIniLine& line : lines)
         data += line.Raw + '\n';
+    // Rewriting an unchanged file would only cost a disk sync: a silent refresh at every log-on
+    // writes the same four values again.
+    if (data == old) return true;
 
     // A temporary file beside the old one replaces it only when complete. Unbuffered, so that
     // a failing write is seen here and not lost in a final flush.

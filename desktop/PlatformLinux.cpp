@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <unistd.h>
+
 namespace
 {
 
@@ -492,7 +494,11 @@ void TLinuxDesktop::SetDesktopWallpaper(const std::string& path)
     }
     const QString copy = fresh.filePath(WallpaperName);
     QFile sourceFile(source);
-    if (!sourceFile.copy(copy)) {
+    // A hard link costs nothing; the next refresh replaces the program's file by a new one, so
+    // the picture the desktop holds never changes under it. Other file systems get a copy.
+    const bool linked = ::link(QFile::encodeName(source).constData(),
+                               QFile::encodeName(copy).constData()) == 0;
+    if (!linked && !sourceFile.copy(copy)) {
         Notify((failed + QStringLiteral("cannot copy %1 to %2: %3"))
                    .arg(source, copy, sourceFile.errorString())
                    .toLocal8Bit()

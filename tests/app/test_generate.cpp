@@ -47,10 +47,11 @@ private slots:
     void refreshWritesWallpaperAndKeys();
     void refreshKeepsOriginalAcrossRuns();
     void autorunOffWritesNoFile();
+    void unreachableDisplayStillRefreshes();
 
 private:
     // Runs "dorvane /g"; returns its standard error. Fails the test on a hang or a crash.
-    QByteArray RunSilent(int expectedExit = 0);
+    QByteArray RunSilent(int expectedExit = 0, const QString& display = QString());
     QSettings Key();
     QString Generated() const { return FDir.filePath(QStringLiteral("bin/dorvane.bmp")); }
 
@@ -79,7 +80,7 @@ QSettings TestGenerate::Key()
                      QSettings::IniFormat);
 }
 
-QByteArray TestGenerate::RunSilent(int expectedExit)
+QByteArray TestGenerate::RunSilent(int expectedExit, const QString& display)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CURRENT_DESKTOP",
@@ -89,6 +90,7 @@ QByteArray TestGenerate::RunSilent(int expectedExit)
     env.insert(QStringLiteral("XDG_DATA_HOME"), FDir.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FDir.filePath(QStringLiteral("runtime")));
     env.insert(QStringLiteral("HOME"), FDir.filePath(QStringLiteral("home")));
+    if (!display.isEmpty()) env.insert(QStringLiteral("DISPLAY"), display);
     QProcess p;
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(FDir.filePath(QStringLiteral("work")));
@@ -176,6 +178,15 @@ void TestGenerate::autorunOffWritesNoFile()
     QVERIFY(!key.contains("Wallpaper"));
     QCOMPARE(key.value("Original-Wallpaper").toString(), QString()); // the bookkeeping only
     QVERIFY(key.contains("Original-Wallpaper"));
+}
+
+void TestGenerate::unreachableDisplayStillRefreshes()
+{
+    // A log-on script may inherit a DISPLAY whose server is gone; the refresh must not abort.
+    const QByteArray err = RunSilent(0, QStringLiteral(":93"));
+    QVERIFY(err != "failed" && err != "hang");
+    QCOMPARE(ReadBmpInfo(Generated()).Bits, 32);
+    QCOMPARE(Key().value("Wallpaper").toString(), Generated());
 }
 
 QTEST_GUILESS_MAIN(TestGenerate)

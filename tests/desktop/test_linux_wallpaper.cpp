@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSaveFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -138,9 +139,11 @@ QString TestLinuxWallpaper::MakeSource(const QByteArray& content)
 {
     const QString path = FDir->filePath(QStringLiteral("program/dorvane.bmp"));
     QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // Replaced whole, as the program's writer does, never rewritten in place.
+    QSaveFile f(path);
+    f.open(QIODevice::WriteOnly);
     f.write(content);
+    f.commit();
     return path;
 }
 
