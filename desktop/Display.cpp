@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#ifndef _WIN32
 namespace
 {
 
@@ -12,6 +13,7 @@ bool EnvironmentSet(const char* name)
 }
 
 } // namespace
+#endif
 
 bool DisplayAvailable()
 {
