@@ -401,8 +401,9 @@ TDesktopKind CurrentDesktopKind()
 void RemoveOlderCopies(const QString& folder, const QString& keep)
 {
     QDir dir(folder);
-    const QStringList names =
-        dir.entryList({CopyPrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    // A link is never ours: emptying it would empty the folder it points at.
+    const QStringList names = dir.entryList(
+        {CopyPrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
     for (const QString& name : names)
         if (dir.filePath(name) != keep) QDir(dir.filePath(name)).removeRecursively();
 }

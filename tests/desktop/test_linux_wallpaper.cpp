@@ -56,6 +56,7 @@ private slots:
     void gnomeRouteWithRealGsettings();
     void mateLiteralReadsBackAsThePath();
     void eachRefreshUsesAFreshFolder();
+    void olderCopiesNeverFollowLinks();
     void failureTellsOneLine_data();
     void failureTellsOneLine();
 
@@ -477,6 +478,23 @@ void TestLinuxWallpaper::eachRefreshUsesAFreshFolder()
     QCOMPARE(Read(second), QStringLiteral("second"));
     QCOMPARE(QFileInfo(second).fileName(), QStringLiteral("dorvane.bmp"));
     QCOMPARE(Calls().size(), 2);
+}
+
+// A link in the program's data folder named like a copy is not ours to empty: whatever it
+// points at stays.
+void TestLinuxWallpaper::olderCopiesNeverFollowLinks()
+{
+    const QString pictures = FDir->filePath(QStringLiteral("pictures"));
+    QVERIFY(QDir().mkpath(pictures));
+    QFile precious(pictures + QStringLiteral("/precious.png"));
+    QVERIFY(precious.open(QIODevice::WriteOnly));
+    precious.close();
+    QVERIFY(QDir().mkpath(FData + QStringLiteral("/dorvane")));
+    QVERIFY(QFile::link(pictures, FData + QStringLiteral("/dorvane/wallpaper-link")));
+
+    StandIn(QStringLiteral("feh"));
+    QCOMPARE(SetWallpaper(MakeSource("picture")), QStringList());
+    QVERIFY(QFile::exists(pictures + QStringLiteral("/precious.png")));
 }
 
 void TestLinuxWallpaper::failureTellsOneLine_data()
