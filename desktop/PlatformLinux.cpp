@@ -477,6 +477,10 @@ std::optional<std::string> TLinuxDesktop::CurrentWallpaper()
 
 void TLinuxDesktop::SetDesktopWallpaper(const std::string& path)
 {
+    // The notice is one line, whatever line breaks the paths or a program's output hold.
+    const auto notify = [this](QString text) {
+        Notify(text.replace(u'\r', u' ').replace(u'\n', u' ').toLocal8Bit().toStdString());
+    };
     const QString source = QFile::decodeName(QByteArray::fromStdString(path));
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                            QStringLiteral("/dorvane");
@@ -487,23 +491,19 @@ void TLinuxDesktop::SetDesktopWallpaper(const std::string& path)
     QDir().mkpath(folder);
     QTemporaryDir fresh(folder + u'/' + CopyPrefix + QStringLiteral("XXXXXX"));
     if (!fresh.isValid()) {
-        Notify((failed + QStringLiteral("cannot create a folder in %1: %2"))
-                   .arg(folder, fresh.errorString())
-                   .toLocal8Bit()
-                   .toStdString());
+        notify((failed + QStringLiteral("cannot create a folder in %1: %2"))
+                   .arg(folder, fresh.errorString()));
         return;
     }
     const QString copy = fresh.filePath(WallpaperName);
     QFile sourceFile(source);
     // A hard link costs nothing; the next refresh replaces the program's file by a new one, so
     // the picture the desktop holds never changes under it. Other file systems get a copy.
-    const bool linked = ::link(QFile::encodeName(source).constData(),
-                               QFile::encodeName(copy).constData()) == 0;
+    const bool linked =
+        ::link(QFile::encodeName(source).constData(), QFile::encodeName(copy).constData()) == 0;
     if (!linked && !sourceFile.copy(copy)) {
-        Notify((failed + QStringLiteral("cannot copy %1 to %2: %3"))
-                   .arg(source, copy, sourceFile.errorString())
-                   .toLocal8Bit()
-                   .toStdString());
+        notify((failed + QStringLiteral("cannot copy %1 to %2: %3"))
+                   .arg(source, copy, sourceFile.errorString()));
         return;
     }
 
@@ -539,8 +539,7 @@ void TLinuxDesktop::SetDesktopWallpaper(const std::string& path)
         if (!done) failure += QStringLiteral("; ") + router.Failure;
     }
     if (!done) {
-        // One line: a reason from a program's output may hold line breaks of its own.
-        Notify(QString(failed + failure).replace(u'\n', u' ').toLocal8Bit().toStdString());
+        notify(failed + failure);
         return; // the fresh folder goes with `fresh`
     }
     fresh.setAutoRemove(false);

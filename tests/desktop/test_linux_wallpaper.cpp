@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSaveFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -504,17 +504,22 @@ void TestLinuxWallpaper::failureTellsOneLine_data()
     QTest::addColumn<QStringList>("standIns");
     QTest::addColumn<bool>("hostile");
     QTest::addColumn<QStringList>("mentions");
-    QTest::newRow("no desktop, no feh") << QStringList{} << QByteArray() << QStringList{} << false
-                                        << QStringList{"no known desktop found", "feh not found"};
+    QTest::addColumn<bool>("sourceGone"); // the program's file is missing
+    QTest::newRow("no desktop, no feh")
+        << QStringList{} << QByteArray() << QStringList{} << false
+        << QStringList{"no known desktop found", "feh not found"} << false;
     QTest::newRow("GNOME and feh failing with several lines")
         << QStringList{"XDG_CURRENT_DESKTOP=GNOME"}
         << QByteArray("printf 'No such schema\\nsecond line\\n' >&2")
         << QStringList{"gsettings:1", "feh:2"} << false
-        << QStringList{"gsettings failed (exit code 1): No such schema",
-                       "feh failed (exit code 2)"};
+        << QStringList{"gsettings failed (exit code 1): No such schema", "feh failed (exit code 2)"}
+        << false;
     QTest::newRow("sway refusing, feh missing")
         << QStringList{"SWAYSOCK=/run/sway.sock"} << QByteArray() << QStringList{"swaymsg:0"}
-        << true << QStringList{"swaymsg cannot take the path", "feh not found"};
+        << true << QStringList{"swaymsg cannot take the path", "feh not found"} << false;
+    QTest::newRow("no copy, hostile path")
+        << QStringList{} << QByteArray() << QStringList{"feh:0"} << true
+        << QStringList{"cannot copy", "dorvane.bmp"} << true;
 }
 
 // When neither route works, one line says what failed; the copy the desktop showed before
@@ -526,6 +531,7 @@ void TestLinuxWallpaper::failureTellsOneLine()
     QFETCH(QStringList, standIns);
     QFETCH(bool, hostile);
     QFETCH(QStringList, mentions);
+    QFETCH(bool, sourceGone);
 
     StandIn(QStringLiteral("feh"));
     QCOMPARE(SetWallpaper(MakeSource("before")), QStringList());
@@ -542,7 +548,8 @@ void TestLinuxWallpaper::failureTellsOneLine()
     for (const QString& s : standIns)
         StandIn(s.section(u':', 0, 0), s.section(u':', 1).toInt(), body);
 
-    const QStringList notices = SetWallpaper(MakeSource("after"));
+    const QStringList notices = SetWallpaper(
+        sourceGone ? FDir->filePath(QStringLiteral("gone/dorvane.bmp")) : MakeSource("after"));
     QCOMPARE(notices.size(), 1);
     const QString line = notices.first();
     QVERIFY2(!line.contains(u'\n'), qPrintable(line));
