@@ -218,7 +218,8 @@ QByteArray EscapedValue(QString text)
     if (text.startsWith(u'@')) text.prepend(u'@');
     QByteArray out;
     bool needsQuotes = false, escapeNextIfHex = false;
-    for (const QChar qc : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar qc = text[i];
         const char16_t c = qc.unicode();
         if (c == u';' || c == u',' || c == u'=') needsQuotes = true;
         if (escapeNextIfHex && IsHexDigit(c)) {
@@ -262,6 +263,11 @@ QByteArray EscapedValue(QString text)
             if (c <= 0x1F || c == 0x7F) {
                 out += "\\x" + QByteArray::number(c, 16);
                 escapeNextIfHex = true;
+            } else if (qc.isHighSurrogate() && i + 1 < text.size() &&
+                       text[i + 1].isLowSurrogate()) {
+                // A character beyond the first 65536 is two halves; UTF-8 takes them together.
+                out += QStringView(text).sliced(i, 2).toUtf8();
+                ++i;
             } else {
                 out += QStringView(&qc, 1).toUtf8();
             }

@@ -111,6 +111,7 @@ void TestIniKey::textsRoundTrip_data()
     QTest::newRow("comment and section marks") << "; #x [General] a=b";
     QTest::newRow("shell text") << "$(touch /tmp/x) `id` | ;";
     QTest::newRow("non-ASCII") << "Français Ελληνικά";
+    QTest::newRow("beyond the first 65536 characters") << "/home/ann/\U0001F600/\U00020000.png";
     QTest::newRow("empty") << "";
     QTest::newRow("default language") << "< Default >";
 }
