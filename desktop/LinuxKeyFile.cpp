@@ -198,10 +198,9 @@ std::optional<QString> UnescapedValue(const QByteArray& value)
     if (result.startsWith(u'@')) {
         if (result.startsWith(QLatin1String("@@"))) return result.mid(1);
         if (result.endsWith(u')')) {
-            if (result.startsWith(QLatin1String("@String("))) {
-                const QByteArray utf16 = result.mid(8, result.size() - 9).toLatin1();
-                return QString(reinterpret_cast<const QChar*>(utf16.constData()), utf16.size() / 2);
-            }
+            // Qt writes a text holding a zero character this way, the text itself inside.
+            if (result.startsWith(QLatin1String("@String(")))
+                return result.mid(8, result.size() - 9);
             for (const char* kind :
                  {"@ByteArray(", "@Variant(", "@DateTime(", "@Rect(", "@Size(", "@Point("})
                 if (result.startsWith(QLatin1String(kind))) return std::nullopt;

@@ -148,6 +148,8 @@ void TestIniKey::valuesOfOtherKinds_data()
     QTest::newRow("byte array") << QByteArray("V=@ByteArray(abc)") << "<missing>";
     QTest::newRow("invalid") << QByteArray("V=@Invalid()") << "<missing>";
     QTest::newRow("point") << QByteArray("V=@Point(1 2)") << "<missing>";
+    QTest::newRow("text as Qt writes one with a zero character")
+        << QByteArray("V=@String(a b)") << "a b";
     QTest::newRow("other section only") << QByteArray("[Other]\nV=abc") << "<missing>";
     QTest::newRow("missing") << QByteArray("W=abc") << "<missing>";
 }
