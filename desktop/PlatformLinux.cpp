@@ -163,7 +163,8 @@ QString PathFromUri(const QString& uri)
         return uri;
     if (rest.startsWith(QLatin1String("localhost/"))) rest = rest.mid(9);
     if (!rest.startsWith(u'/')) return uri;
-    return QFile::decodeName(QByteArray::fromPercentEncoding(rest.toLatin1()));
+    // Letters beyond ASCII may stand as they are (Plasma writes its URIs decoded).
+    return QFile::decodeName(QByteArray::fromPercentEncoding(rest.toUtf8()));
 }
 
 std::optional<QString> GsettingsGet(const QString& schema, const QString& key, int timeoutMs)

@@ -581,6 +581,9 @@ void TestLinuxWallpaper::currentWallpaper_data()
     QTest::newRow("GNOME localhost URI")
         << "GNOME" << QByteArray("printf '%s\\n' \"'file://localhost/home/ann/a.png'\"") << none
         << "/home/ann/a.png";
+    QTest::newRow("GNOME URI with letters not encoded")
+        << "GNOME" << QByteArray("printf '%s\\n' \"'file:///home/ann/caf\xC3\xA9.png'\"") << none
+        << QString::fromUtf8("/home/ann/caf\u00e9.png");
     QTest::newRow("GNOME no picture") << "GNOME" << QByteArray("printf \"''\\n\"") << none << "";
     QTest::newRow("GNOME picture elsewhere")
         << "GNOME" << QByteArray("printf '%s\\n' \"'https://example.org/a.png'\"") << none
@@ -606,6 +609,13 @@ void TestLinuxWallpaper::currentWallpaper_data()
                                               "[Containments][1][Wallpaper][org.kde.image]["
                                               "General]\nImage=file:///home/ann/k%20de.png\n")
                                 << "/home/ann/k de.png";
+    // Plasma writes its URIs decoded, letters beyond ASCII as they are.
+    QTest::newRow("KDE decoded letters")
+        << "KDE" << none
+        << QByteArray("[Containments][1][Wallpaper][org.kde.image]["
+                      "General]\nImage=file:///home/ann/Stra\xC3\x9F"
+                      "e \xE2\x82\xAC.png\n")
+        << QString::fromUtf8("/home/ann/Stra\u00dfe \u20ac.png");
     QTest::newRow("KDE plain path") << "KDE" << none
                                     << QByteArray("[Containments][7][Wallpaper][org.kde.image]["
                                                   "General]\nImage=/home/ann/plain.png\n")
