@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "calendar/Errors.h"
 #include "desktop/Desktop.h"
 
 #include <QDir>
@@ -13,9 +14,15 @@ QString ReadText(TRegIniFile& key, const char* name, const QString& def)
     return raw ? QString::fromLocal8Bit(*raw) : def;
 }
 
-void WriteText(TRegIniFile& key, const char* name, const QString& value)
+bool WriteText(TRegIniFile& key, const char* name, const QString& value)
 {
-    key.WriteString(name, value.toLocal8Bit().toStdString());
+    return key.WriteString(name, value.toLocal8Bit().toStdString());
+}
+
+// A save that the key refuses is an error the user sees, not a silent loss of the settings.
+void Check(bool written, const char* name)
+{
+    if (!written) throw ESetDataError(QString::fromLatin1(name));
 }
 
 // "TileWallpaper" and "WallpaperStyle" are read as text with the default "0" and converted
@@ -103,22 +110,31 @@ QString FontStyleText(bool bold, bool italic)
 
 void SaveSettings(TRegIniFile& key, const TSavedSettings& v)
 {
-    key.WriteInteger("FirstWeekDay", v.FirstWeekDay);
-    key.WriteInteger("Holiday", v.Holiday);
-    key.WriteInteger("CalendarLeft", v.CalendarLeft);
-    key.WriteInteger("CalendarTop", v.CalendarTop);
+    const auto integer = [&key](const char* name, int value) {
+        Check(key.WriteInteger(name, value), name);
+    };
+    const auto boolean = [&key](const char* name, bool value) {
+        Check(key.WriteBool(name, value), name);
+    };
+    const auto text = [&key](const char* name, const QString& value) {
+        Check(WriteText(key, name, value), name);
+    };
+    integer("FirstWeekDay", v.FirstWeekDay);
+    integer("Holiday", v.Holiday);
+    integer("CalendarLeft", v.CalendarLeft);
+    integer("CalendarTop", v.CalendarTop);
     // Colours go out as the signed number they were read as.
-    key.WriteInteger("CalendarColor", int(v.CalendarColor));
-    key.WriteInteger("HolidayColor", int(v.HolidayColor));
-    key.WriteInteger("TodayColor", int(v.TodayColor));
-    key.WriteInteger("Transparency", v.Transparency);
-    key.WriteBool("Calendar-ShowToday", v.ShowToday);
-    key.WriteBool("Calendar-Autorun", v.Autorun);
-    WriteText(key, "Calendar-Font", v.Font.Name);
-    key.WriteInteger("Calendar-Font-Size", v.Font.Size);
-    key.WriteInteger("Calendar-Font-Charset", v.Font.Charset);
-    key.WriteInteger("Calendar-Style", v.Style);
-    key.WriteBool("Calendar-5days", v.FiveDays);
-    WriteText(key, "Calendar-FontStyle", FontStyleText(v.Font.Bold, v.Font.Italic));
-    WriteText(key, "Calendar-Language", v.Language);
+    integer("CalendarColor", int(v.CalendarColor));
+    integer("HolidayColor", int(v.HolidayColor));
+    integer("TodayColor", int(v.TodayColor));
+    integer("Transparency", v.Transparency);
+    boolean("Calendar-ShowToday", v.ShowToday);
+    boolean("Calendar-Autorun", v.Autorun);
+    text("Calendar-Font", v.Font.Name);
+    integer("Calendar-Font-Size", v.Font.Size);
+    integer("Calendar-Font-Charset", v.Font.Charset);
+    integer("Calendar-Style", v.Style);
+    boolean("Calendar-5days", v.FiveDays);
+    text("Calendar-FontStyle", FontStyleText(v.Font.Bold, v.Font.Italic));
+    text("Calendar-Language", v.Language);
 }

@@ -62,5 +62,6 @@ TSettings ReadSettings(TRegIniFile& key, int screenWidth, int systemCharset,
 // " fsBold", " fsItalic", both, or empty.
 QString FontStyleText(bool bold, bool italic);
 
-// Writes the 17 values in their order; never the four wallpaper values.
+// Writes the 17 values in their order; never the four wallpaper values. Throws
+// ESetDataError at the first value the key refuses.
 void SaveSettings(TRegIniFile& key, const TSavedSettings& values);

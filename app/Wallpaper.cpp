@@ -268,10 +268,16 @@ void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QS
     WriteBmp32(screen, generatedPath);
     {
         const std::unique_ptr<TRegIniFile> key = desktop.OpenKey();
-        key->WriteString("Wallpaper", generatedPath.toLocal8Bit().toStdString());
-        key->WriteString("Original-Wallpaper", originalPath.toLocal8Bit().toStdString());
-        key->WriteInteger("TileWallpaper", tileWallpaper);
-        key->WriteInteger("WallpaperStyle", wallpaperStyle);
+        // A value the key refuses stops here, before the desktop changes.
+        const auto check = [](bool written, const char* name) {
+            if (!written) throw ESetDataError(QString::fromLatin1(name));
+        };
+        check(key->WriteString("Wallpaper", generatedPath.toLocal8Bit().toStdString()),
+              "Wallpaper");
+        check(key->WriteString("Original-Wallpaper", originalPath.toLocal8Bit().toStdString()),
+              "Original-Wallpaper");
+        check(key->WriteInteger("TileWallpaper", tileWallpaper), "TileWallpaper");
+        check(key->WriteInteger("WallpaperStyle", wallpaperStyle), "WallpaperStyle");
     }
     desktop.SetDesktopWallpaper(generatedPath.toLocal8Bit().toStdString());
 }

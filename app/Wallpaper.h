@@ -54,7 +54,7 @@ QString GeneratedWallpaperPath();
 
 // "Set Wallpaper": writes the screen image as last composed to the generated file, the four
 // wallpaper values in their order, then hands the file to the desktop. Throws EFCreateError
-// before anything else changes when the file cannot be written.
-void ApplyWallpaper(const QImage& screen, const QString& generatedPath,
-                    const QString& originalPath, int tileWallpaper, int wallpaperStyle,
-                    TDesktopPlatform& desktop);
+// before anything else changes when the file cannot be written, and ESetDataError before the
+// desktop changes when the key refuses a value.
+void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QString& originalPath,
+                    int tileWallpaper, int wallpaperStyle, TDesktopPlatform& desktop);

@@ -4,7 +4,8 @@
 #include <QString>
 #include <stdexcept>
 
-class EDorvaneError : public std::runtime_error {
+class EDorvaneError : public std::runtime_error
+{
 public:
     explicit EDorvaneError(const QString& text)
         : std::runtime_error(text.toStdString()), FText(text)
@@ -17,7 +18,8 @@ private:
 };
 
 // "Cannot open file "%s". %s": full path, then the system's reason.
-class EFOpenError : public EDorvaneError {
+class EFOpenError : public EDorvaneError
+{
 public:
     EFOpenError(const QString& path, const QString& reason)
         : EDorvaneError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason))
@@ -26,7 +28,8 @@ public:
 };
 
 // "Cannot create file "%s". %s": full path, then the system's reason.
-class EFCreateError : public EDorvaneError {
+class EFCreateError : public EDorvaneError
+{
 public:
     EFCreateError(const QString& path, const QString& reason)
         : EDorvaneError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason))
@@ -34,8 +37,19 @@ public:
     }
 };
 
+// "Failed to set data for '%s'": the settings key refused a value.
+class ESetDataError : public EDorvaneError
+{
+public:
+    explicit ESetDataError(const QString& name)
+        : EDorvaneError(QStringLiteral("Failed to set data for '%1'").arg(name))
+    {
+    }
+};
+
 // A picture file that is no picture we can read.
-class EInvalidGraphic : public EDorvaneError {
+class EInvalidGraphic : public EDorvaneError
+{
 public:
     EInvalidGraphic() : EDorvaneError(QStringLiteral("Bitmap image is not valid")) {}
 };

@@ -2,6 +2,7 @@
 // records every access.
 
 #include "app/Settings.h"
+#include "calendar/Errors.h"
 #include "desktop/Desktop.h"
 
 #include <QTest>
@@ -16,6 +17,7 @@ class TRecordingKey : public TRegIniFile
 public:
     std::map<std::string, std::string> Values;
     QStringList Log;
+    std::string Refused; // a value the store does not take (a full disk, a read-only file)
 
     std::optional<std::string> ReadRaw(const std::string& name) override
     {
@@ -28,6 +30,7 @@ public:
     {
         Log << QStringLiteral("W %1=%2").arg(QString::fromStdString(name),
                                              QString::fromStdString(value));
+        if (name == Refused) return false;
         Values[name] = value;
         return true;
     }
@@ -76,6 +79,8 @@ private slots:
     void bookkeeping();
     void saveWritesSeventeenValuesInOrder();
     void saveThenReadKeepsValues();
+    void saveReportsRefusedValue_data();
+    void saveReportsRefusedValue();
 };
 
 void TestSettings::emptyKeyReadsDefaultsInOrder()
@@ -429,6 +434,33 @@ void TestSettings::saveThenReadKeepsValues()
     QCOMPARE(s.Language, v.Language);
     for (const char* name : {"Wallpaper", "TileWallpaper", "WallpaperStyle"})
         QVERIFY2(!key.Values.count(name), name);
+}
+
+void TestSettings::saveReportsRefusedValue_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<int>("writes"); // writes tried, the refused one included
+    QTest::newRow("first, an integer") << "FirstWeekDay" << 1;
+    QTest::newRow("a boolean") << "Calendar-Autorun" << 10;
+    QTest::newRow("a text") << "Calendar-Font" << 11;
+    QTest::newRow("last") << "Calendar-Language" << 17;
+}
+
+// A save that does not reach the store says so; what follows the refused value is not tried.
+void TestSettings::saveReportsRefusedValue()
+{
+    QFETCH(QString, refused);
+    QFETCH(int, writes);
+    TRecordingKey key;
+    key.Refused = refused.toStdString();
+    try {
+        SaveSettings(key, TSavedSettings());
+        QFAIL("no error raised");
+    } catch (const ESetDataError& e) {
+        QCOMPARE(e.Text(), QStringLiteral("Failed to set data for '%1'").arg(refused));
+    }
+    QCOMPARE(key.Log.size(), writes);
+    QVERIFY(key.Log.last().startsWith(QStringLiteral("W %1=").arg(refused)));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

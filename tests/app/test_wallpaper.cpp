@@ -60,7 +60,8 @@ quint16 Le16(const QByteArray& bytes, int at)
 class TRecordingKey : public TRegIniFile
 {
 public:
-    explicit TRecordingKey(QStringList& log, QString generated) : FLog(log), FGenerated(generated)
+    explicit TRecordingKey(QStringList& log, QString generated, std::string refused)
+        : FLog(log), FGenerated(generated), FRefused(refused)
     {
     }
     std::optional<std::string> ReadRaw(const std::string&) override { return std::nullopt; }
@@ -69,12 +70,13 @@ public:
         FLog << QStringLiteral("key %1=%2 (file %3)")
                     .arg(QString::fromStdString(name), QString::fromStdString(value),
                          QFile::exists(FGenerated) ? "there" : "missing");
-        return true;
+        return name != FRefused;
     }
 
 private:
     QStringList& FLog;
     QString FGenerated;
+    std::string FRefused;
 };
 
 class TRecordingDesktop : public TDesktopPlatform
@@ -82,11 +84,12 @@ class TRecordingDesktop : public TDesktopPlatform
 public:
     QStringList Log;
     QString Generated;
+    std::string Refused; // a value the key does not take
 
     std::unique_ptr<TRegIniFile> OpenKey() override
     {
         Log << QStringLiteral("open");
-        return std::make_unique<TRecordingKey>(Log, Generated);
+        return std::make_unique<TRecordingKey>(Log, Generated, Refused);
     }
     std::optional<std::string> CurrentWallpaper() override { return std::nullopt; }
     void SetDesktopWallpaper(const std::string& path) override
@@ -134,6 +137,8 @@ private slots:
 
     void applyWritesFileThenKeyThenDesktop();
     void applyStopsWhenFileCannotBeWritten();
+    void applyStopsWhenKeyRefusesValue_data();
+    void applyStopsWhenKeyRefusesValue();
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
@@ -555,6 +560,31 @@ void TestWallpaper::applyStopsWhenFileCannotBeWritten()
                              ApplyWallpaper(CoordinatePicture(8, 8), desktop.Generated,
                                             QStringLiteral("/home/ann/sea.png"), 0, 2, desktop));
     QCOMPARE(desktop.Log, QStringList());
+}
+
+void TestWallpaper::applyStopsWhenKeyRefusesValue_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("first value") << "Wallpaper";
+    QTest::newRow("last value") << "WallpaperStyle";
+}
+
+// The desktop is left alone when the key did not take the values that the next start needs.
+void TestWallpaper::applyStopsWhenKeyRefusesValue()
+{
+    QFETCH(QString, refused);
+    TRecordingDesktop desktop;
+    desktop.Generated = FDir->filePath(QStringLiteral("dorvane.bmp"));
+    desktop.Refused = refused.toStdString();
+    try {
+        ApplyWallpaper(CoordinatePicture(8, 8), desktop.Generated,
+                       QStringLiteral("/home/ann/sea.png"), 0, 2, desktop);
+        QFAIL("no error raised");
+    } catch (const ESetDataError& e) {
+        QCOMPARE(e.Text(), QStringLiteral("Failed to set data for '%1'").arg(refused));
+    }
+    QVERIFY(desktop.Log.last().startsWith(QStringLiteral("key %1=").arg(refused)));
+    QVERIFY(desktop.Log.filter(QStringLiteral("set ")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestWallpaper)
