@@ -136,6 +136,11 @@ void DrawBackground(QImage& target, const QImage& source, int tileWallpaper, int
 
 QImage LoadPicture(const QString& path)
 {
+    // Qt turns down pictures over 256 MB decoded by default, and with them the photos of
+    // today's cameras (108 megapixels take 432 MB); a wallpaper is the user's own file.
+    constexpr int limitMb = 1024;
+    const int limit = QImageReader::allocationLimit(); // 0: no limit at all
+    if (limit != 0 && limit < limitMb) QImageReader::setAllocationLimit(limitMb);
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     // Pictures taken upright on a turned camera show as the desktop and viewers show them.

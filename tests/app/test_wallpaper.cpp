@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -116,6 +117,7 @@ private slots:
 
     void loadPictureByContent_data();
     void loadPictureByContent();
+    void loadPictureOverQtsDefaultLimit();
     void loadPictureRejectsNonPictures_data();
     void loadPictureRejectsNonPictures();
     void originalPictureMissingIsBlank_data();
@@ -289,6 +291,27 @@ void TestWallpaper::loadPictureByContent()
     QVERIFY2(std::abs(c.red() - 200) <= 3 && std::abs(c.green() - 100) <= 3 &&
                  std::abs(c.blue() - 50) <= 3,
              qPrintable(c.name()));
+}
+
+// Qt's reader turns down pictures over 256 MB decoded unless told otherwise: a photo of 108
+// megapixels among them. Shown small, with Qt's limit lowered to 1 MB before the load.
+void TestWallpaper::loadPictureOverQtsDefaultLimit()
+{
+    QImage picture(1024, 512, QImage::Format_RGB32); // 2 MB decoded
+    picture.fill(QColor(10, 20, 30));
+    const QString path = FDir->filePath(QStringLiteral("large.png"));
+    QVERIFY(picture.save(path, "PNG"));
+
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+    QImage loaded;
+    try {
+        loaded = LoadPicture(path);
+    } catch (const EInvalidGraphic&) {
+    }
+    QImageReader::setAllocationLimit(limit);
+    QCOMPARE(loaded.size(), QSize(1024, 512));
+    QCOMPARE(loaded.pixel(1023, 511), qRgb(10, 20, 30));
 }
 
 void TestWallpaper::loadPictureRejectsNonPictures_data()
