@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QShowEvent>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace
@@ -76,6 +77,7 @@ THolidayForm::THolidayForm(QWidget* parent) : QDialog(parent)
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab leaves the text box, as the tab order expects; Enter still starts a new line.
     Memo1->setTabChangesFocus(true);
+    Memo1->installEventFilter(this);
 
     setTabOrder(bOk, bCancel);
     setTabOrder(bCancel, Memo1);
@@ -129,6 +131,19 @@ void THolidayForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     // Only a real showing reloads; a window restored by the system keeps the edit in progress.
     if (!event->spontaneous()) FormShow();
+}
+
+bool THolidayForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // The text box would put a line separator (U+2028) there: it looks like a new line but is
+    // saved inside the line, and the calendar would never see the holiday typed after it.
+    if (watched == Memo1 && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::InsertLineSeparator)) {
+        Memo1->textCursor().insertBlock();
+        Memo1->ensureCursorVisible();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void THolidayForm::keyPressEvent(QKeyEvent* event)

@@ -8,7 +8,8 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-class THolidayForm : public QDialog {
+class THolidayForm : public QDialog
+{
     Q_OBJECT
 public:
     explicit THolidayForm(QWidget* parent = nullptr);
@@ -29,4 +30,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     // Escape must not throw away an edit: "Cancel" is a deliberate click.
     void keyPressEvent(QKeyEvent* event) override;
+    // Shift+Enter in the text box starts a real new line, as Enter does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -177,11 +177,14 @@ private slots:
         QTest::keyClicks(form.Memo1, QStringLiteral("01-01=A"));
         QTest::keyClick(form.Memo1, Qt::Key_Return);
         QTest::keyClicks(form.Memo1, QStringLiteral("05-01=B"));
+        // Shift+Enter shows a new line too, so it must save as one.
+        QTest::keyClick(form.Memo1, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(form.Memo1, QStringLiteral("12-25=C"));
         QTest::keyClick(form.Memo1, Qt::Key_Enter);
         QVERIFY2(form.isVisible(), "Enter in the text box must not press Ok");
 
         form.bOkClick();
-        QCOMPARE(ReadAll(Path()), QByteArray("01-01=A\r\n05-01=B\r\n"));
+        QCOMPARE(ReadAll(Path()), QByteArray("01-01=A\r\n05-01=B\r\n12-25=C\r\n"));
         QVERIFY(FErrors.isEmpty());
     }
 
