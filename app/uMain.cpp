@@ -104,9 +104,16 @@ bool TFontDialog::Execute(QWidget* parent)
     if (Runner) {
         chosen = Runner(parent, Font);
     } else {
-        bool ok = false;
-        const QFont q = QFontDialog::getFont(&ok, DialogFont(Font), parent);
-        if (ok) chosen = FromDialogFont(q, Font);
+        QFontDialog dialog(parent);
+        dialog.setCurrentFont(DialogFont(Font));
+        // A face that is not installed shows as a stand-in family; confirming without picking
+        // another family (only a new size, say) must not put the stand-in in its place.
+        const QString shownFamily = dialog.currentFont().family();
+        if (dialog.exec() == QDialog::Accepted) {
+            const QFont q = dialog.selectedFont();
+            chosen = FromDialogFont(q, Font);
+            if (q.family() == shownFamily) chosen->Name = Font.Name;
+        }
     }
     if (!chosen) return false;
     Font = *chosen;

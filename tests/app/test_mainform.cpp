@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -82,6 +84,8 @@ private slots:
     void positionGroupSetsPair();
     void trackBarZeroLeavesBackground();
     void fontDialogCopiesToBothFontsInWhite();
+    void fontDialogKeepsAMissingFace_data();
+    void fontDialogKeepsAMissingFace();
     void colourDialogSharedAndRecomposedOnCancel();
     void originalPictureChosen();
     void originalPictureInvalidShowsError();
@@ -448,6 +452,47 @@ void TestMainForm::fontDialogCopiesToBothFontsInWhite()
     QCOMPARE(form.FCalendar->DatesFont, white);
     QCOMPARE(form.FCalendar->MonthFont, white);
     QVERIFY2(form.FCalendar->Height() != heightBefore, "the layers are rendered again");
+}
+
+void TestMainForm::fontDialogKeepsAMissingFace_data()
+{
+    QTest::addColumn<bool>("pickAnotherFamily");
+    QTest::newRow("only the size changed") << false;
+    QTest::newRow("another family picked") << true;
+}
+
+void TestMainForm::fontDialogKeepsAMissingFace()
+{
+    QFETCH(bool, pickAnotherFamily);
+    TFakePlatform platform;
+    platform.Store.Values["Calendar-Font"] = "Dorvane Missing Face";
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    QString picked;
+    // The real dialog: it shows a stand-in family for the face it cannot find.
+    QTimer::singleShot(0, &form, [&] {
+        auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QFont f = dialog->currentFont();
+        QVERIFY(f.family() != QStringLiteral("Dorvane Missing Face"));
+        if (pickAnotherFamily) {
+            for (const QString& family : QFontDatabase::families())
+                if (family != f.family() && QFontDatabase::isSmoothlyScalable(family)) {
+                    picked = family;
+                    break;
+                }
+            f.setFamily(picked);
+        }
+        f.setPointSize(20);
+        dialog->setCurrentFont(f);
+        picked = dialog->currentFont().family();
+        dialog->accept();
+    });
+    QTest::mouseClick(form.bFont, Qt::LeftButton);
+    QCOMPARE(form.FCalendar->DatesFont.Size, 20);
+    QCOMPARE(form.FCalendar->DatesFont.Name,
+             pickAnotherFamily ? picked : QStringLiteral("Dorvane Missing Face"));
+    QCOMPARE(form.FontDialog->Font.Name, form.FCalendar->DatesFont.Name);
 }
 
 void TestMainForm::colourDialogSharedAndRecomposedOnCancel()
