@@ -479,10 +479,19 @@ void TMainForm::SaveSettings()
 
 void TMainForm::FormCloseQuery(bool& canClose)
 {
-    (void)canClose; // the window closes after either answer
+    // The window closes after either answer.
     if (!isVisible()) return;
-    if (AskYesNo(this, QStringLiteral("Confirm"), Lang.Translate(QStringLiteral("Save settings?"))))
-        Guarded([this] { SaveSettings(); });
+    if (!AskYesNo(this, QStringLiteral("Confirm"),
+                  Lang.Translate(QStringLiteral("Save settings?"))))
+        return;
+    bool saved = false;
+    Guarded([this, &saved] {
+        SaveSettings();
+        saved = true;
+    });
+    // A failed save ends the close like any failed handler: the program goes on with the
+    // settings still in the window, and the next close asks again.
+    if (!saved) canClose = false;
 }
 
 void TMainForm::ReRender()

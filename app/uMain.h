@@ -129,7 +129,7 @@ public:
     const QStringList& StartupErrors() const { return FStartupErrors; }
     // Records the built-in texts, fills the language box and applies the stored language.
     void StartupLanguageSteps();
-    // The close question; canClose is left as it came.
+    // The close question; canClose is left as it came unless the settings could not be saved.
     void FormCloseQuery(bool& canClose);
 
 public slots:

@@ -95,6 +95,7 @@ private slots:
     void closeQuestion_data();
     void closeQuestion();
     void closeSavesControlValues();
+    void closeStaysOpenWhenSaveFails();
 
     void startupFromStoredValues_data();
     void startupFromStoredValues();
@@ -649,6 +650,27 @@ void TestMainForm::closeSavesControlValues()
     QCOMPARE(saved["Calendar-Style"], std::string("-1"));
     QCOMPARE(saved["Calendar-FontStyle"], std::string(" fsItalic"));
     QCOMPARE(saved["Calendar-Language"], std::string("Klingon"));
+}
+
+void TestMainForm::closeStaysOpenWhenSaveFails()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    int asked = 0;
+    bool answer = true;
+    form.AskYesNo = [&](QWidget*, const QString&, const QString&) {
+        ++asked;
+        return answer;
+    };
+    ShowWithPreview(form);
+    platform.Store.RefuseWrites = true;
+    QVERIFY(!form.close());
+    QVERIFY2(form.isVisible(), "the settings are still in the window");
+    QCOMPARE(FErrors, QStringList{QStringLiteral("Failed to set data for 'FirstWeekDay'")});
+    answer = false; // the next close asks again, and No closes
+    QVERIFY(form.close());
+    QCOMPARE(asked, 2);
+    QVERIFY(!form.isVisible());
 }
 
 void TestMainForm::startupFromStoredValues_data()

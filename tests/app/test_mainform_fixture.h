@@ -13,6 +13,7 @@
 struct TFakeStore {
     std::map<std::string, std::string> Values;
     std::vector<std::pair<std::string, std::string>> Writes;
+    bool RefuseWrites = false; // as a settings file that cannot be written
 
     std::vector<std::string> WrittenNames() const
     {
@@ -35,6 +36,7 @@ public:
     }
     bool WriteRaw(const std::string& name, const std::string& value) override
     {
+        if (FStore.RefuseWrites) return false;
         FStore.Values[name] = value;
         FStore.Writes.emplace_back(name, value);
         return true;
