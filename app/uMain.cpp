@@ -217,6 +217,10 @@ void TMainForm::CreateComponents()
         auto* l = Named(new QLabel(QString::fromLatin1(text), column), name);
         l->move(x, y);
         l->adjustSize();
+        // A translated caption is usually longer than the built-in one: let every label reach
+        // the right edge of the option column (the track bar's), as a self-sizing label would.
+        constexpr int ColumnRight = 121;
+        l->resize(std::max(l->width(), ColumnRight - x), l->height());
         return l;
     };
     auto colorPanel = [column](const char* name, const char* text, int y, TColor color) {

@@ -153,6 +153,9 @@ void TestRealWindows::everyTextReached()
     QWidget* w = Control(shown);
     QVERIFY2(w, shown.Control);
     QCOMPARE(ShownText(w), Marked(shown.Text));
+    // A label shows its whole translation, which is longer than the built-in text.
+    if (auto* label = qobject_cast<QLabel*>(w))
+        QVERIFY2(label->width() >= label->sizeHint().width(), shown.Control);
 
     FMain->cbLanguage->setEditText(QStringLiteral("< Default >"));
     QCOMPARE(ShownText(w), QString::fromLatin1(shown.Text));
