@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "Wallpaper.h"
 #include "uMain.h"
 
 #include "desktop/Desktop.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImageReader>
 #include <QMessageBox>
 #include <cstdio>
 #include <exception>
@@ -35,6 +37,30 @@ int RunSilent(TDesktopPlatform& platform)
 namespace
 {
 
+// The platform as it is, but for the screen: drawing offscreen because there is no display at
+// all (a timer, a remote shell), the last generated wallpaper's size stands in for the screen's,
+// so the refresh keeps the size the desktop was made for.
+class TRememberedScreen : public TDesktopPlatform
+{
+public:
+    TRememberedScreen(TDesktopPlatform& platform, TScreenSize screen)
+        : FPlatform(platform), FScreen(screen)
+    {
+    }
+    std::unique_ptr<TRegIniFile> OpenKey() override { return FPlatform.OpenKey(); }
+    std::optional<std::string> CurrentWallpaper() override { return FPlatform.CurrentWallpaper(); }
+    void SetDesktopWallpaper(const std::string& path) override
+    {
+        FPlatform.SetDesktopWallpaper(path);
+    }
+    std::uint32_t DesktopColor() override { return FPlatform.DesktopColor(); }
+    TScreenSize PrimaryScreenSize() override { return FScreen; }
+
+private:
+    TDesktopPlatform& FPlatform;
+    TScreenSize FScreen;
+};
+
 bool ShowsWindows()
 {
     const QString name = QGuiApplication::platformName();
@@ -48,7 +74,8 @@ int RunDorvane(int argc, char** argv)
     const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const bool silent = IsSilentArgument(first);
     // Run from a log-on script or a timer there may be no display: draw offscreen then.
-    if (silent && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    const bool platformChosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (silent && !platformChosen) {
         const std::string platforms = WindowlessPlatforms();
         if (!platforms.empty()) qputenv("QT_QPA_PLATFORM", platforms.c_str());
     }
@@ -69,7 +96,16 @@ int RunDorvane(int argc, char** argv)
         };
     }
 
-    if (silent) return RunSilent(*platform);
+    if (silent) {
+        if (!platformChosen && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            const QSize last = QImageReader(GeneratedWallpaperPath()).size();
+            if (last.width() > 0 && last.height() > 0) {
+                TRememberedScreen remembered(*platform, {last.width(), last.height()});
+                return RunSilent(remembered);
+            }
+        }
+        return RunSilent(*platform);
+    }
 
     TMainForm mainForm(*platform);
     Lang.AddForm(&mainForm);

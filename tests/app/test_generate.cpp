@@ -48,6 +48,7 @@ private slots:
     void refreshKeepsOriginalAcrossRuns();
     void autorunOffWritesNoFile();
     void unreachableDisplayStillRefreshes();
+    void withoutDisplayKeepsLastSize();
 
 private:
     // Runs "dorvane /g"; returns its standard error. Fails the test on a hang or a crash.
@@ -187,6 +188,21 @@ void TestGenerate::unreachableDisplayStillRefreshes()
     QVERIFY(err != "failed" && err != "hang");
     QCOMPARE(ReadBmpInfo(Generated()).Bits, 32);
     QCOMPARE(Key().value("Wallpaper").toString(), Generated());
+}
+
+void TestGenerate::withoutDisplayKeepsLastSize()
+{
+    // Made earlier at the screen's size; a refresh without any display keeps that size rather
+    // than taking the offscreen platform's.
+    QImage earlier(1024, 600, QImage::Format_RGB32);
+    earlier.fill(Qt::darkCyan);
+    QVERIFY(earlier.save(Generated(), "BMP"));
+    const QByteArray err = RunSilent();
+    QVERIFY(err != "failed" && err != "hang");
+    const TBmpInfo bmp = ReadBmpInfo(Generated());
+    QCOMPARE(bmp.Width, 1024);
+    QCOMPARE(bmp.Height, 600);
+    QCOMPARE(bmp.Bits, 32);
 }
 
 QTEST_GUILESS_MAIN(TestGenerate)
