@@ -119,6 +119,8 @@ void SaveSettings(TRegIniFile& key, const TSavedSettings& v)
     const auto text = [&key](const char* name, const QString& value) {
         Check(WriteText(key, name, value), name);
     };
+    // One change of the store: a save cut short (a full disk, a crash) leaves all the old values.
+    Check(key.BeginUpdate(), "FirstWeekDay");
     integer("FirstWeekDay", v.FirstWeekDay);
     integer("Holiday", v.Holiday);
     integer("CalendarLeft", v.CalendarLeft);
@@ -137,4 +139,5 @@ void SaveSettings(TRegIniFile& key, const TSavedSettings& v)
     boolean("Calendar-5days", v.FiveDays);
     text("Calendar-FontStyle", FontStyleText(v.Font.Bold, v.Font.Italic));
     text("Calendar-Language", v.Language);
+    Check(key.EndUpdate(), "FirstWeekDay");
 }

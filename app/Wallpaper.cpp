@@ -277,12 +277,15 @@ void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QS
         const auto check = [](bool written, const char* name) {
             if (!written) throw ESetDataError(QString::fromLatin1(name));
         };
+        // The four values change together or not at all.
+        check(key->BeginUpdate(), "Wallpaper");
         check(key->WriteString("Wallpaper", generatedPath.toLocal8Bit().toStdString()),
               "Wallpaper");
         check(key->WriteString("Original-Wallpaper", originalPath.toLocal8Bit().toStdString()),
               "Original-Wallpaper");
         check(key->WriteInteger("TileWallpaper", tileWallpaper), "TileWallpaper");
         check(key->WriteInteger("WallpaperStyle", wallpaperStyle), "WallpaperStyle");
+        check(key->EndUpdate(), "Wallpaper");
     }
     desktop.SetDesktopWallpaper(generatedPath.toLocal8Bit().toStdString());
 }

@@ -20,6 +20,11 @@ public:
     // Stores the text as a string value. Returns false when the store refused it.
     virtual bool WriteRaw(const std::string& name, const std::string& value) = 0;
 
+    // Groups the writes up to EndUpdate into one change of the store: all of them or, when
+    // EndUpdate fails, none. Stores whose single writes are already final keep these no-ops.
+    virtual bool BeginUpdate() { return true; }
+    virtual bool EndUpdate() { return true; }
+
     // Conversions shared by every platform.
     // Missing gives the default; present gives its text, also when empty.
     std::string ReadString(const std::string& name, const std::string& def);

@@ -4,7 +4,10 @@
 
 #include "Desktop.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // The key as $XDG_CONFIG_HOME/dorvane/dorvane.ini (default ~/.config/dorvane/dorvane.ini):
 // Qt's INI format, values in [General], every value a string. Every access reads the file
@@ -17,11 +20,22 @@ public:
 
     std::optional<std::string> ReadRaw(const std::string& name) override;
     bool WriteRaw(const std::string& name, const std::string& value) override;
+    // Between the two, writes are kept in memory and reach the file together in one atomic
+    // replacement; an update that is never ended writes nothing.
+    bool BeginUpdate() override;
+    bool EndUpdate() override;
 
     static QString DefaultFileName();
 
 private:
+    // The file's bytes as the next write builds on: the pending batch, or the file itself
+    // (empty when there is none); nullopt when the file cannot be read.
+    std::optional<QByteArray> Content() const;
+    bool Store(const QByteArray& data, const QByteArray& old);
+
     QString FFileName;
+    std::optional<QByteArray> FPending; // set during an update
+    QByteArray FOriginal;               // the file as the update found it
 };
 
 enum class TDesktopKind { Unknown, Gnome, Cinnamon, Mate, Kde, Xfce, Sway };

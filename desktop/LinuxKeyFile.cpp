@@ -287,13 +287,22 @@ QString TIniKey::DefaultFileName()
            QStringLiteral("/dorvane/dorvane.ini");
 }
 
+std::optional<QByteArray> TIniKey::Content() const
+{
+    if (FPending) return FPending;
+    QFile file(FFileName);
+    if (!file.exists()) return QByteArray();
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
 std::optional<std::string> TIniKey::ReadRaw(const std::string& name)
 {
-    QFile file(FFileName);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const std::optional<QByteArray> content = Content();
+    if (!content) return std::nullopt;
     const QString key = QString::fromLocal8Bit(name);
     std::optional<QByteArray> value;
-    for (const TIniLine& line : ParseIni(file.readAll()))
+    for (const TIniLine& line : ParseIni(*content))
         if (line.InGeneral && !line.IsSection && line.Key == key)
             value = line.Value; // a later line of the same name wins, as in Qt
     if (!value) return std::nullopt;
@@ -304,15 +313,9 @@ std::optional<std::string> TIniKey::ReadRaw(const std::string& name)
 
 bool TIniKey::WriteRaw(const std::string& name, const std::string& value)
 {
-    QByteArray old;
-    {
-        QFile file(FFileName);
-        if (file.exists()) {
-            if (!file.open(QIODevice::ReadOnly)) return false;
-            old = file.readAll();
-        }
-    }
-    QList<TIniLine> lines = ParseIni(old);
+    const std::optional<QByteArray> old = Content();
+    if (!old) return false;
+    QList<TIniLine> lines = ParseIni(*old);
     const QString key = QString::fromLocal8Bit(name);
     const QByteArray entry = EscapedKey(key) + '=' + EscapedValue(QString::fromLocal8Bit(value));
 
@@ -353,6 +356,32 @@ bool TIniKey::WriteRaw(const std::string& name, const std::string& value)
     QByteArray data;
     for (const TIniLine& line : lines)
         data += line.Raw + '\n';
+    if (FPending) {
+        FPending = data; // the whole batch goes to the file at EndUpdate
+        return true;
+    }
+    return Store(data, *old);
+}
+
+bool TIniKey::BeginUpdate()
+{
+    const std::optional<QByteArray> content = Content();
+    if (!content) return false;
+    FOriginal = *content;
+    FPending = *content;
+    return true;
+}
+
+bool TIniKey::EndUpdate()
+{
+    if (!FPending) return false;
+    const QByteArray data = *FPending;
+    FPending.reset();
+    return Store(data, FOriginal);
+}
+
+bool TIniKey::Store(const QByteArray& data, const QByteArray& old)
+{
     // Rewriting an unchanged file would only cost a disk sync: a silent refresh at every log-on
     // writes the same four values again.
     if (data == old) return true;

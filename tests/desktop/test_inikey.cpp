@@ -48,6 +48,7 @@ private slots:
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
     void saveIntoFolderThatIsAFile();
+    void updateChangesAllOrNothing();
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
@@ -249,6 +250,42 @@ void TestIniKey::saveIntoFolderThatIsAFile()
     TIniKey key(FIni);
     QVERIFY(!key.WriteString("Holiday", "2"));
     QCOMPARE(ReadAll(FDir->filePath(QStringLiteral("config/dorvane"))), QByteArray("not a folder"));
+}
+
+// The writes of one update (a whole save) reach the file together; an update that fails part-way
+// or is never ended leaves every old value.
+void TestIniKey::updateChangesAllOrNothing()
+{
+    QVERIFY(TIniKey(FIni).WriteString("FirstWeekDay", "1"));
+    QVERIFY(TIniKey(FIni).WriteString("Holiday", "1"));
+    const QByteArray before = ReadAll(FIni);
+    {
+        TIniKey key(FIni);
+        QVERIFY(key.BeginUpdate());
+        QVERIFY(key.WriteString("FirstWeekDay", "3"));
+        QVERIFY(key.WriteString("Holiday", "4"));
+        QCOMPARE(key.ReadString("Holiday", ""), std::string("4")); // its own writes
+        QCOMPARE(ReadAll(FIni), before);                           // the file not yet
+    } // never ended
+    QCOMPARE(ReadAll(FIni), before);
+    {
+        TIniKey key(FIni);
+        QVERIFY(key.BeginUpdate());
+        QVERIFY(key.WriteString("FirstWeekDay", "3"));
+        QVERIFY(key.WriteString("Wallpaper", std::string(100, 'x')));
+        TFileSizeLimit limit(rlim_t(before.size() + 10));
+        QVERIFY(!key.EndUpdate());
+    }
+    QCOMPARE(ReadAll(FIni), before);
+    {
+        TIniKey key(FIni);
+        QVERIFY(key.BeginUpdate());
+        QVERIFY(key.WriteString("FirstWeekDay", "3"));
+        QVERIFY(key.WriteString("Holiday", "4"));
+        QVERIFY(key.EndUpdate());
+    }
+    QCOMPARE(TIniKey(FIni).ReadString("FirstWeekDay", ""), std::string("3"));
+    QCOMPARE(TIniKey(FIni).ReadString("Holiday", ""), std::string("4"));
 }
 
 QTEST_GUILESS_MAIN(TestIniKey)
