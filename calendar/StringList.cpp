@@ -20,8 +20,7 @@ int CompareText(const QString& a, const QString& b)
         return c;
     }();
     const int r = collator.compare(a, b);
-    if (r != 0)
-        return r;
+    if (r != 0) return r;
     // A collator may call texts equal that differ in more than case (ignorable characters);
     // they still differ as names.
     return QString::compare(a, b, Qt::CaseInsensitive);
@@ -31,8 +30,7 @@ QStringList SplitTextLines(const QByteArray& bytes)
 {
     QByteArray content = bytes;
     const qsizetype zero = content.indexOf('\0');
-    if (zero >= 0)
-        content.truncate(zero);
+    if (zero >= 0) content.truncate(zero);
     // A byte-order mark is no mark here: it stays part of the first line (fromLocal8Bit would
     // drop it when the locale encoding is UTF-8).
     QStringDecoder decode(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom);
@@ -43,15 +41,12 @@ QStringList SplitTextLines(const QByteArray& bytes)
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
         lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-            ++i;
+        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n')) ++i;
         start = i + 1;
     }
-    if (start < n)
-        lines.append(text.mid(start));
+    if (start < n) lines.append(text.mid(start));
     return lines;
 }
 
@@ -62,13 +57,11 @@ int TStringList::Add(const QString& line)
         return int(FLines.size()) - 1;
     }
     // First position whose line is not less than the new one.
-    auto it = std::lower_bound(FLines.begin(), FLines.end(), line, [](const QString& a,
-                                                                      const QString& b) {
-        return CompareText(a, b) < 0;
-    });
+    auto it =
+        std::lower_bound(FLines.begin(), FLines.end(), line,
+                         [](const QString& a, const QString& b) { return CompareText(a, b) < 0; });
     const int index = int(it - FLines.begin());
-    if (it != FLines.end() && CompareText(*it, line) == 0)
-        return index;
+    if (it != FLines.end() && CompareText(*it, line) == 0) return index;
     FLines.insert(index, line);
     return index;
 }
@@ -82,8 +75,7 @@ void TStringList::Assign(const QStringList& lines)
 
 void TStringList::SetSorted(bool sorted)
 {
-    if (sorted && !FSorted)
-        Sort();
+    if (sorted && !FSorted) Sort();
     FSorted = sorted;
 }
 
@@ -113,8 +105,7 @@ int TStringList::Find(const QString& line) const
 int TStringList::IndexOf(const QString& line) const
 {
     for (int i = 0; i < FLines.size(); ++i)
-        if (CompareText(FLines[i], line) == 0)
-            return i;
+        if (CompareText(FLines[i], line) == 0) return i;
     return -1;
 }
 
@@ -135,10 +126,8 @@ int TStringList::IndexOfName(const QString& name) const
     for (int i = 0; i < FLines.size(); ++i) {
         const QString& line = FLines[i];
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            continue;
-        if (CompareText(line.left(eq), name) == 0)
-            return i;
+        if (eq < 0) continue;
+        if (CompareText(line.left(eq), name) == 0) return i;
     }
     return -1;
 }
@@ -153,10 +142,8 @@ void TStringList::LoadFromFile(const QString& fileName)
 {
     QFile file(fileName);
     const QString full = QFileInfo(fileName).absoluteFilePath();
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(full, file.errorString());
+    if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(full, file.errorString());
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFOpenError(full, file.errorString());
+    if (file.error() != QFileDevice::NoError) throw EFOpenError(full, file.errorString());
     Assign(SplitTextLines(bytes));
 }

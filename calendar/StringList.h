@@ -16,7 +16,8 @@ int CompareText(const QString& a, const QString& b);
 // a zero byte ends the content and a last line without an ending still counts.
 QStringList SplitTextLines(const QByteArray& bytes);
 
-class TStringList {
+class TStringList
+{
 public:
     int Count() const { return int(FLines.size()); }
     const QString& operator[](int i) const { return FLines[i]; }

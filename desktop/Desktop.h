@@ -11,7 +11,8 @@
 // Accessor of the key "Control Panel\Desktop": the current user's registry key on Windows, an
 // INI file elsewhere. Opened afresh for one operation (a read of all settings, one save) and
 // released at its end. Texts are 8-bit in the system's locale encoding.
-class TRegIniFile {
+class TRegIniFile
+{
 public:
     virtual ~TRegIniFile() = default;
 
@@ -38,7 +39,10 @@ public:
         return WriteRaw(name, value);
     }
     bool WriteInteger(const std::string& name, int value);
-    bool WriteBool(const std::string& name, bool value) { return WriteRaw(name, value ? "1" : "0"); }
+    bool WriteBool(const std::string& name, bool value)
+    {
+        return WriteRaw(name, value ? "1" : "0");
+    }
 };
 
 // Strict whole-number conversion: optional sign, decimal digits, fits 32 bits; nothing else.
@@ -49,7 +53,8 @@ struct TScreenSize {
     int Height = 0;
 };
 
-class TDesktopPlatform {
+class TDesktopPlatform
+{
 public:
     virtual ~TDesktopPlatform() = default;
 
@@ -77,8 +82,7 @@ public:
 protected:
     void Notify(const std::string& text)
     {
-        if (Inform)
-            Inform(text);
+        if (Inform) Inform(text);
     }
 };
 

@@ -8,7 +8,8 @@
 class QLabel;
 class QPushButton;
 
-class TAboutForm : public QDialog {
+class TAboutForm : public QDialog
+{
     Q_OBJECT
 public:
     explicit TAboutForm(QWidget* parent = nullptr);

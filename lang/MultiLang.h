@@ -12,7 +12,8 @@
 class QObject;
 class QWidget;
 
-class TMultiLang {
+class TMultiLang
+{
 public:
     TMultiLang();
 

@@ -266,7 +266,7 @@ void TestIniKey::updateChangesAllOrNothing()
         QVERIFY(key.WriteString("Holiday", "4"));
         QCOMPARE(key.ReadString("Holiday", ""), std::string("4")); // its own writes
         QCOMPARE(ReadAll(FIni), before);                           // the file not yet
-    } // never ended
+    }                                                              // never ended
     QCOMPARE(ReadAll(FIni), before);
     {
         TIniKey key(FIni);
