@@ -77,16 +77,6 @@ void PutLe32(uchar*& p, quint32 v)
 
 } // namespace
 
-QRgb ColorToRgb(TColor color)
-{
-    return qRgb(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
-}
-
-TColor RgbToColor(QRgb rgb)
-{
-    return TColor(qRed(rgb)) | (TColor(qGreen(rgb)) << 8) | (TColor(qBlue(rgb)) << 16);
-}
-
 QImage BlankImage(QSize size, TColor color)
 {
     QImage image(size, QImage::Format_RGB32);

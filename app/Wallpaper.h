@@ -5,15 +5,10 @@
 #include "calendar/uBMPCal.h"
 
 #include <QImage>
-#include <QRgb>
 #include <QSize>
 #include <QString>
 
 class TDesktopPlatform;
-
-// Colour value (0x00BBGGRR) and Qt's 0xAARRGGBB.
-QRgb ColorToRgb(TColor color);
-TColor RgbToColor(QRgb rgb);
 
 // A screen-sized 32-bit image filled with the colour.
 QImage BlankImage(QSize size, TColor color);

@@ -49,6 +49,16 @@ const TLocaleNames& LocaleNames()
     return names;
 }
 
+QRgb ColorToRgb(TColor color)
+{
+    return qRgb(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
+
+TColor RgbToColor(QRgb rgb)
+{
+    return TColor(qRed(rgb)) | (TColor(qGreen(rgb)) << 8) | (TColor(qBlue(rgb)) << 16);
+}
+
 std::uint32_t BlendTinted(std::uint32_t pixel, std::uint32_t layerPixel, std::uint8_t alpha,
                           TColor color)
 {
@@ -71,11 +81,6 @@ std::uint32_t BlendTinted(std::uint32_t pixel, std::uint32_t layerPixel, std::ui
 
 namespace
 {
-
-QColor ToQColor(TColor color)
-{
-    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
-}
 
 // Weekday number of a date: 1 = Sunday ... 7 = Saturday.
 int DayOfWeek(const QDate& date)
@@ -106,7 +111,7 @@ public:
         const QFontMetrics fm = FPainter->fontMetrics();
         // An opaque cell clears whatever an earlier text left inside it.
         if (FOpaque) FPainter->fillRect(x, y, fm.horizontalAdvance(text), fm.height(), Qt::black);
-        FPainter->setPen(ToQColor(Font.Color));
+        FPainter->setPen(QColor::fromRgb(ColorToRgb(Font.Color)));
         FPainter->drawText(x, y + fm.ascent(), text);
     }
 

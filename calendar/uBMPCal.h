@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QFont>
 #include <QImage>
+#include <QRgb>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -14,6 +15,10 @@
 
 // A colour as 0x00BBGGRR: red in the low byte; the top byte is ignored everywhere.
 using TColor = std::uint32_t;
+
+// Colour value (0x00BBGGRR) and Qt's 0xAARRGGBB.
+QRgb ColorToRgb(TColor color);
+TColor RgbToColor(QRgb rgb);
 
 // A font as the settings and the layouts see it. Size is in points; text is rasterised at
 // 96 pixels per inch whatever the display, so a render is the same on every machine.
