@@ -70,6 +70,8 @@ private:
     void StandIn(const QString& name, int exitCode = 0, const QByteArray& body = {});
     void LinkReal(const QString& name);
     TCalls Calls() const;
+    // The desktop's variables ("NAME=value"), and a hostile data folder where asked.
+    void SetEnvironment(const QStringList& env, bool hostile);
     QString MakeSource(const QByteArray& content);
     QStringList SetWallpaper(const QString& source); // returns the notices
     QString OnlyCopy() const;                        // the copy the desktop was handed
@@ -134,6 +136,17 @@ TCalls TestLinuxWallpaper::Calls() const
         calls << args;
     }
     return calls;
+}
+
+void TestLinuxWallpaper::SetEnvironment(const QStringList& env, bool hostile)
+{
+    if (hostile) {
+        FData = FDir->filePath(HostileName);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(FData));
+    }
+    for (const QString& assignment : env)
+        qputenv(assignment.section(u'=', 0, 0).toLocal8Bit(),
+                assignment.section(u'=', 1).toLocal8Bit());
 }
 
 QString TestLinuxWallpaper::MakeSource(const QByteArray& content)
@@ -354,13 +367,7 @@ void TestLinuxWallpaper::routesWithStandIns()
     QFETCH(bool, hostile);
     QFETCH(TCalls, expected);
 
-    if (hostile) {
-        FData = FDir->filePath(HostileName);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(FData));
-    }
-    for (const QString& assignment : env)
-        qputenv(assignment.section(u'=', 0, 0).toLocal8Bit(),
-                assignment.section(u'=', 1).toLocal8Bit());
+    SetEnvironment(env, hostile);
     // xfconf-query lists two monitors' backdrops among other properties.
     const QByteArray xfceList = "case \"$3\" in -l) printf '%s\\n' "
                                 "/backdrop/screen0/monitorHDMI-1/workspace0/last-image "
@@ -538,13 +545,7 @@ void TestLinuxWallpaper::failureTellsOneLine()
     const QString before = OnlyCopy();
     QFile::remove(FBin + QStringLiteral("/feh"));
 
-    if (hostile) {
-        FData = FDir->filePath(HostileName);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(FData));
-    }
-    for (const QString& assignment : env)
-        qputenv(assignment.section(u'=', 0, 0).toLocal8Bit(),
-                assignment.section(u'=', 1).toLocal8Bit());
+    SetEnvironment(env, hostile);
     for (const QString& s : standIns)
         StandIn(s.section(u':', 0, 0), s.section(u':', 1).toInt(), body);
 
