@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -217,6 +218,7 @@ void WriteBmp32(const QImage& image, const QString& path)
     // A temporary file in the same folder replaces the old one only once it is complete.
     // Unbuffered, so that a failing write is seen here and not lost in a final flush.
     QSaveFile file(path);
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EFCreateError(fullPath, file.errorString());
     const auto writeAll = [&file](const char* data, qint64 size) {
@@ -251,15 +253,27 @@ void WriteBmp32(const QImage& image, const QString& path)
     if (!file.commit()) throw EFCreateError(fullPath, file.errorString());
 }
 
+QString GeneratedWallpaperPath(const QString& programFolder, const QString& dataHome)
+{
+    const QString name = QStringLiteral("dorvane.bmp");
+    const QString beside = QDir(programFolder).filePath(name);
+    const bool writable = QFileInfo(programFolder).isWritable() || QFileInfo(beside).isWritable();
+    return QDir::toNativeSeparators(
+        writable ? beside : QDir(dataHome).filePath(QStringLiteral("dorvane/") + name));
+}
+
 QString GeneratedWallpaperPath()
 {
-    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath() +
-                                    QStringLiteral("/dorvane.bmp"));
+    return GeneratedWallpaperPath(
+        QCoreApplication::applicationDirPath(),
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
 }
 
 void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QString& originalPath,
                     int tileWallpaper, int wallpaperStyle, TDesktopPlatform& desktop)
 {
+    // The user's data folder may not have a folder for the program yet.
+    QDir().mkpath(QFileInfo(generatedPath).absolutePath());
     WriteBmp32(screen, generatedPath);
     {
         const std::unique_ptr<TRegIniFile> key = desktop.OpenKey();

@@ -41,15 +41,20 @@ void ComposeScreen(QImage& screen, const QImage& original, TBMPCalendar& calenda
                    int calendarLeft, std::uint8_t alpha);
 
 // Writes a 32-bit uncompressed bottom-up BMP, fourth byte 0, atomically (temporary file in the
-// same folder, then rename). Throws EFCreateError with the full path and the system's reason.
+// same folder, then rename); in place when the folder refuses new files but the file itself may
+// be written. Throws EFCreateError with the full path and the system's reason.
 void WriteBmp32(const QImage& image, const QString& path);
 
-// The program's folder followed by "dorvane.bmp".
+// Where "dorvane.bmp" goes: beside the program when it can be written there (the folder is
+// writable, or a "dorvane.bmp" there is), as for a build folder or a portable copy; otherwise,
+// as for an installed program, in dorvane/ under the user's data folder.
+QString GeneratedWallpaperPath(const QString& programFolder, const QString& dataHome);
+// The same for the running program and the user's XDG_DATA_HOME.
 QString GeneratedWallpaperPath();
 
-// "Set Wallpaper": writes the screen image as last composed to the generated file, the four
-// wallpaper values in their order, then hands the file to the desktop. Throws EFCreateError
-// before anything else changes when the file cannot be written, and ESetDataError before the
-// desktop changes when the key refuses a value.
+// "Set Wallpaper": writes the screen image as last composed to the generated file (making its
+// folder when missing), the four wallpaper values in their order, then hands the file to the
+// desktop. Throws EFCreateError before anything else changes when the file cannot be written,
+// and ESetDataError before the desktop changes when the key refuses a value.
 void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QString& originalPath,
                     int tileWallpaper, int wallpaperStyle, TDesktopPlatform& desktop);

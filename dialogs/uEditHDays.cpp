@@ -116,9 +116,11 @@ void THolidayForm::bOkClick()
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     const QByteArray bytes = text.toLocal8Bit();
 
-    // The old list is replaced only once the new one is completely on disk.
+    // The old list is replaced only once the new one is completely on disk; a folder that takes
+    // no new files but holds a list the user may write has that list rewritten in place.
     const QString path = DisplayPath(HolidayFile);
     QSaveFile file(path);
+    file.setDirectWriteFallback(true);
     // Flushed here and checked: commit() alone overlooks a write that fails while flushing its
     // buffer and would put a cut-off list in place of the old one.
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||

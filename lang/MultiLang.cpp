@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -136,34 +137,66 @@ TMultiLang::TMultiLang()
 
 int TMultiLang::FindLanguages(const QString& folder)
 {
+    return FindLanguages(folder.isEmpty() ? LanguageFolders() : QStringList{folder});
+}
+
+int TMultiLang::FindLanguages(const QStringList& folders)
+{
     Languages.Clear();
     FCatalogue.Clear();
     Languages.Add(DefaultLanguage);
 
-    const QDir dir(folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder);
-    const QString base = dir.absolutePath() + QLatin1Char('/');
-    // Every kind of entry counts, hidden ones and directories too; the pattern ignores ASCII
-    // case. The directory's own order is kept for the catalogue.
-    const QStringList entries = dir.entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     int count = 0;
-    for (const QString& entry : entries) {
-        QString lowered = entry;
-        for (QChar& ch : lowered)
-            if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
-                ch = QChar(ch.unicode() + ('a' - 'A'));
-        if (!lowered.endsWith(QLatin1String(".lng"))) continue;
-        QString name = entry.left(lowered.indexOf(QLatin1String(".lng")));
-        // A file named just ".lng" has no name to offer.
-        if (name.isEmpty()) continue;
-        if (name[0] >= QLatin1Char('a') && name[0] <= QLatin1Char('z'))
-            name[0] = QChar(name[0].unicode() - ('a' - 'A'));
-        FCatalogue.Add(Line(name, base + entry));
-        Languages.Add(name);
-        ++count;
+    for (const QString& folder : folders) {
+        const QDir dir(folder);
+        const QString base = dir.absolutePath() + QLatin1Char('/');
+        const int earlier = FCatalogue.Count();
+        // Every kind of entry counts, hidden ones and directories too; the pattern ignores
+        // ASCII case. The directory's own order is kept for the catalogue.
+        const QStringList entries = dir.entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+        for (const QString& entry : entries) {
+            QString lowered = entry;
+            for (QChar& ch : lowered)
+                if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
+                    ch = QChar(ch.unicode() + ('a' - 'A'));
+            if (!lowered.endsWith(QLatin1String(".lng"))) continue;
+            QString name = entry.left(lowered.indexOf(QLatin1String(".lng")));
+            // A file named just ".lng" has no name to offer.
+            if (name.isEmpty()) continue;
+            if (name[0] >= QLatin1Char('a') && name[0] <= QLatin1Char('z'))
+                name[0] = QChar(name[0].unicode() - ('a' - 'A'));
+            const int offered = FCatalogue.IndexOfName(name);
+            if (offered >= 0 && offered < earlier) continue;
+            FCatalogue.Add(Line(name, base + entry));
+            Languages.Add(name);
+            ++count;
+        }
     }
     Languages.Sort();
     return count;
+}
+
+QStringList LanguageFolders(const QString& programFolder, const QStringList& dataFolders)
+{
+    QStringList candidates{programFolder, programFolder + QStringLiteral("/../share/dorvane/lang")};
+    for (const QString& data : dataFolders)
+        candidates.append(data + QStringLiteral("/dorvane/lang"));
+    QStringList folders;
+    QStringList canonical;
+    for (const QString& candidate : candidates) {
+        const QString real = QFileInfo(candidate).canonicalFilePath(); // empty when missing
+        if (real.isEmpty() || canonical.contains(real)) continue;
+        canonical.append(real);
+        folders.append(QDir::cleanPath(QDir(candidate).absolutePath()));
+    }
+    return folders;
+}
+
+QStringList LanguageFolders()
+{
+    return LanguageFolders(QCoreApplication::applicationDirPath(),
+                           QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation));
 }
 
 void TMultiLang::SelectLanguage(const QString& name)

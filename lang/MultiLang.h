@@ -1,6 +1,7 @@
 #pragma once
-// Localisation: the language files of the program's folder, the built-in texts of the windows
-// as recorded at start, and the translated texts written into them.
+// Localisation: the language files of the program's folder (and, for an installed program, of
+// the shared data folders), the built-in texts of the windows as recorded at start, and the
+// translated texts written into them.
 
 #include "calendar/StringList.h"
 
@@ -20,9 +21,13 @@ public:
     // Display names offered to the user: "< Default >" and one per language file, sorted.
     TStringList Languages;
 
-    // Fills Languages and the catalogue from "*.lng" entries of the folder (the program's folder
-    // when empty). Returns the number of files found.
+    // Fills Languages and the catalogue from "*.lng" entries of the folder (the folders of
+    // LanguageFolders() when empty). Returns the number of files found.
     int FindLanguages(const QString& folder = QString());
+    // The same over several folders in turn. A display name that an earlier folder already
+    // offers is left out, so a file the user keeps overrides the installed one of that name;
+    // within one folder every file counts.
+    int FindLanguages(const QStringList& folders);
     // Selects a listed language: loads its file, or resets when it has none. Unlisted: nothing.
     void SelectLanguage(const QString& name);
     // Loads the file, or resets to the built-in texts when there is no file at the path.
@@ -67,6 +72,15 @@ private:
     bool KeptKey(const QObject* object, QString& key) const;
     bool RecordedText(const QString& key, QString& text) const;
 };
+
+// Where language files are looked for, in this order: the program's own folder; the shared
+// folder of an installed program, ../share/dorvane/lang beside the program's folder; dorvane/lang
+// in each data folder (XDG_DATA_HOME first, then XDG_DATA_DIRS, as given). A folder reached
+// twice, by another spelling or a link, stays at its first place only; folders that do not
+// exist are left out.
+QStringList LanguageFolders(const QString& programFolder, const QStringList& dataFolders);
+// The folders for the running program.
+QStringList LanguageFolders();
 
 // The one localisation object. It exists before any window; the program's entry runs its
 // FindLanguages first thing, before any window is created.

@@ -1,6 +1,8 @@
 // The built program's silent refresh as a whole process: a copy of the program in a temporary
 // folder, settings under a temporary XDG_CONFIG_HOME, no display and no desktop.
 
+#include "tests/Unprivileged.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -49,6 +51,7 @@ private slots:
     void autorunOffWritesNoFile();
     void unreachableDisplayStillRefreshes();
     void withoutDisplayKeepsLastSize();
+    void lockedProgramFolderUsesDataFolder();
 
 private:
     // Runs "dorvane /g"; returns its standard error. Fails the test on a hang or a crash.
@@ -203,6 +206,37 @@ void TestGenerate::withoutDisplayKeepsLastSize()
     QCOMPARE(bmp.Width, 1024);
     QCOMPARE(bmp.Height, 600);
     QCOMPARE(bmp.Bits, 32);
+}
+
+void TestGenerate::lockedProgramFolderUsesDataFolder()
+{
+    // An installed program: its folder takes no files from the user, whose data folder then
+    // holds the picture, and the size of the one made there last.
+    const QString data = FDir.filePath(QStringLiteral("data/dorvane/dorvane.bmp"));
+    QVERIFY(FDir.mkpath(QStringLiteral("data/dorvane")));
+    QImage earlier(1024, 600, QImage::Format_RGB32);
+    earlier.fill(Qt::darkCyan);
+    QVERIFY(earlier.save(data, "BMP"));
+    QVERIFY(tests::OpenToTester(FDir.path()));
+    for (const char* sub : {"config", "config/dorvane", "data", "data/dorvane",
+                            "data/dorvane/dorvane.bmp", "work", "runtime", "home"})
+        QVERIFY(tests::GiveToTester(FDir.filePath(QString::fromLatin1(sub))));
+    const tests::TLockedFolder lock(FDir.filePath(QStringLiteral("bin")));
+    QVERIFY(lock.Ok());
+
+    QByteArray err;
+    {
+        const tests::TUnprivileged tester;
+        QVERIFY(tester.Ok());
+        err = RunSilent();
+    }
+    QVERIFY(err != "failed" && err != "hang");
+    QVERIFY(!QFile::exists(Generated()));
+    const TBmpInfo bmp = ReadBmpInfo(data);
+    QCOMPARE(bmp.Width, 1024);
+    QCOMPARE(bmp.Height, 600);
+    QVERIFY2(QImage(data).pixel(1000, 590) != QColor(Qt::darkCyan).rgb(), "not composed anew");
+    QCOMPARE(Key().value("Wallpaper").toString(), data);
 }
 
 QTEST_GUILESS_MAIN(TestGenerate)

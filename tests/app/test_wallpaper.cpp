@@ -4,6 +4,7 @@
 #include "app/Wallpaper.h"
 #include "calendar/Errors.h"
 #include "desktop/Desktop.h"
+#include "tests/Unprivileged.h"
 #include "tests/desktop/FileSizeLimit.h"
 
 #include <QBuffer>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <optional>
 
 namespace
 {
@@ -101,6 +103,27 @@ public:
     TScreenSize PrimaryScreenSize() override { return {64, 48}; }
 };
 
+// A program folder "bin" in the temporary folder, with or without a "dorvane.bmp" that the
+// testing user may or may not write ("none", "writable", "read-only"); the folder is the testing
+// user's unless it is to be locked. The temporary folder itself is opened to the testing user.
+bool MakeProgramFolder(const QTemporaryDir& dir, bool locked, const QString& file,
+                       const QByteArray& content = "old")
+{
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    if (!QDir().mkpath(bin) || !tests::OpenToTester(dir.path()) || !tests::OpenToTester(bin))
+        return false;
+    if (!locked && !tests::GiveToTester(bin)) return false;
+    if (file == QLatin1String("none")) return true;
+    const QString path = bin + QStringLiteral("/dorvane.bmp");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) return false;
+    f.close();
+    const bool writable = file == QLatin1String("writable");
+    return f.setPermissions(writable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther
+                                     : QFile::ReadOwner | QFile::ReadOther) &&
+           (!writable || tests::GiveToTester(path));
+}
+
 } // namespace
 
 class TestWallpaper : public QObject
@@ -137,6 +160,12 @@ private slots:
     void bmpWriteInterruptedKeepsOldFile_data();
     void bmpWriteInterruptedKeepsOldFile();
 
+    void generatedPathBesideProgramWhenWritable_data();
+    void generatedPathBesideProgramWhenWritable();
+    void bmpWriteInLockedFolder_data();
+    void bmpWriteInLockedFolder();
+
+    void applyWritesFileThenKeyThenDesktop_data();
     void applyWritesFileThenKeyThenDesktop();
     void applyStopsWhenFileCannotBeWritten();
     void applyStopsWhenKeyRefusesValue_data();
@@ -555,10 +584,97 @@ void TestWallpaper::bmpWriteInterruptedKeepsOldFile()
              QStringList{QStringLiteral("dorvane.bmp")});
 }
 
+void TestWallpaper::generatedPathBesideProgramWhenWritable_data()
+{
+    QTest::addColumn<bool>("locked");  // the program folder takes no new entries
+    QTest::addColumn<QString>("file"); // a "dorvane.bmp" there: none, writable, read-only
+    QTest::addColumn<bool>("beside");  // else in the data folder
+    QTest::newRow("writable folder") << false << "none" << true;
+    QTest::newRow("writable folder, read-only file") << false << "read-only" << true;
+    QTest::newRow("locked folder") << true << "none" << false;
+    QTest::newRow("locked folder, writable file") << true << "writable" << true;
+    QTest::newRow("locked folder, read-only file") << true << "read-only" << false;
+}
+
+void TestWallpaper::generatedPathBesideProgramWhenWritable()
+{
+    QFETCH(bool, locked);
+    QFETCH(QString, file);
+    QFETCH(bool, beside);
+    QVERIFY(MakeProgramFolder(*FDir, locked, file));
+    const QString bin = FDir->filePath(QStringLiteral("bin"));
+    std::optional<tests::TLockedFolder> lock;
+    if (locked) QVERIFY(lock.emplace(bin).Ok());
+    const QString data = FDir->filePath(QStringLiteral("data"));
+
+    QString path;
+    {
+        const tests::TUnprivileged tester;
+        QVERIFY(tester.Ok());
+        path = GeneratedWallpaperPath(bin, data);
+    }
+    QCOMPARE(path, beside ? bin + QStringLiteral("/dorvane.bmp")
+                          : data + QStringLiteral("/dorvane/dorvane.bmp"));
+}
+
+void TestWallpaper::bmpWriteInLockedFolder_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("written");
+    // The file is rewritten in place, the one way left.
+    QTest::newRow("writable file") << "writable" << true;
+    QTest::newRow("no file") << "none" << false;
+    QTest::newRow("read-only file") << "read-only" << false;
+}
+
+void TestWallpaper::bmpWriteInLockedFolder()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, written);
+    // Longer than the new picture, so that a rewrite in place must also cut the file short.
+    const QByteArray old(14 + 40 + 8 * 8 * 4 + 100, 'x');
+    QVERIFY(MakeProgramFolder(*FDir, true, file, old));
+    const tests::TLockedFolder lock(FDir->filePath(QStringLiteral("bin")));
+    QVERIFY(lock.Ok());
+    const QString path = FDir->filePath(QStringLiteral("bin/dorvane.bmp"));
+    const QImage picture = CoordinatePicture(8, 8);
+
+    QString error;
+    {
+        const tests::TUnprivileged tester;
+        QVERIFY(tester.Ok());
+        try {
+            WriteBmp32(picture, path);
+        } catch (const EFCreateError& e) {
+            error = e.Text();
+        }
+    }
+    QCOMPARE(error.isEmpty(), written);
+    if (written) {
+        QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), picture);
+        QCOMPARE(QFileInfo(path).size(), qint64(14 + 40 + 8 * 8 * 4));
+    } else {
+        QVERIFY2(error.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)),
+                 qPrintable(error));
+        QCOMPARE(QFile::exists(path), file != QLatin1String("none"));
+        if (QFile::exists(path)) QCOMPARE(ReadAll(path), old);
+    }
+    QCOMPARE(QDir(FDir->filePath(QStringLiteral("bin"))).entryList(QDir::Files | QDir::Hidden),
+             file == QLatin1String("none") ? QStringList() : QStringList{"dorvane.bmp"});
+}
+
+void TestWallpaper::applyWritesFileThenKeyThenDesktop_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::newRow("beside the program") << "dorvane.bmp";
+    QTest::newRow("data folder not made yet") << "data/dorvane/dorvane.bmp";
+}
+
 void TestWallpaper::applyWritesFileThenKeyThenDesktop()
 {
+    QFETCH(QString, relative);
     TRecordingDesktop desktop;
-    desktop.Generated = FDir->filePath(QStringLiteral("dorvane.bmp"));
+    desktop.Generated = FDir->filePath(relative);
     const QImage screen = CoordinatePicture(64, 48);
     ApplyWallpaper(screen, desktop.Generated, QStringLiteral("/home/ann/sea.png"), 1, 1, desktop);
 

@@ -1,6 +1,7 @@
 #include "calendar/Errors.h"
 #include "dialogs/ErrorBox.h"
 #include "dialogs/uEditHDays.h"
+#include "tests/Unprivileged.h"
 
 #include <QApplication>
 #include <QDir>
@@ -247,6 +248,46 @@ private slots:
             QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden),
                      QStringList{"hdays.txt"});
         }
+    }
+
+    void lockedWorkingFolder_data()
+    {
+        QTest::addColumn<bool>("listThere"); // a list the testing user may write
+        QTest::newRow("list rewritten in place") << true;
+        QTest::newRow("no list, none can be made") << false;
+    }
+    void lockedWorkingFolder()
+    {
+        QFETCH(bool, listThere);
+        // Longer than the new list, which must not keep the old one's tail.
+        const QByteArray old = "01-01=Old year\r\n05-01=May\r\n";
+        if (listThere) {
+            WriteAll(Path(), old);
+            QVERIFY(tests::GiveToTester(Path()));
+        }
+        const tests::TLockedFolder lock(FDir->path());
+        QVERIFY(lock.Ok());
+        THolidayForm form;
+        form.show();
+        FErrors.clear(); // a missing list is reported on showing
+        form.Memo1->setPlainText(QStringLiteral("12-25=C"));
+        {
+            const tests::TUnprivileged tester;
+            QVERIFY(tester.Ok());
+            QTest::mouseClick(form.bOk, Qt::LeftButton);
+        }
+        if (listThere) {
+            QCOMPARE(FErrors, QStringList());
+            QCOMPARE(ReadAll(Path()), QByteArray("12-25=C"));
+        } else {
+            QCOMPARE(FErrors.size(), 1);
+            QVERIFY2(FErrors[0].startsWith(QStringLiteral("Cannot create file \"%1\". ")
+                                               .arg(QDir::toNativeSeparators(Path()))),
+                     qPrintable(FErrors[0]));
+            QVERIFY(!QFile::exists(Path()));
+        }
+        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden),
+                 listThere ? QStringList{"hdays.txt"} : QStringList());
     }
 
     void eachWorkingFolderHasItsOwnList()

@@ -46,6 +46,10 @@ private slots:
     void findLanguages_data();
     void findLanguages();
     void sameDisplayNameLoadsFirstInDirectoryOrder();
+    void earlierFolderOffersName_data();
+    void earlierFolderOffersName();
+    void languageFolders_data();
+    void languageFolders();
     void selectLanguage_data();
     void selectLanguage();
     void missingFileResets_data();
@@ -136,6 +140,113 @@ void TestLanguages::sameDisplayNameLoadsFirstInDirectoryOrder()
     lang.SelectLanguage("my");
     QCOMPARE(QFileInfo(lang.LanguageFile()).fileName(), order[0]);
     QCOMPARE(lang.Translate("Autorun"), order[0]);
+}
+
+void TestLanguages::earlierFolderOffersName_data()
+{
+    QTest::addColumn<QStringList>("folders"); // searched in this order
+    QTest::addColumn<QStringList>("entries"); // "folder/file"
+    QTest::addColumn<QStringList>("languages");
+    QTest::addColumn<QStringList>("catalogue"); // "Name=folder/file" in catalogue order
+
+    const QString def = QStringLiteral("< Default >");
+    QTest::newRow("the first folder's file wins")
+        << QStringList{"own", "shared"}
+        << QStringList{"own/deutsch.lng", "shared/Deutsch.lng", "shared/francais.lng"}
+        << QStringList{def, "Deutsch", "Francais"}
+        << QStringList{"Deutsch=own/deutsch.lng", "Francais=shared/francais.lng"};
+    QTest::newRow("names compared without case")
+        << QStringList{"own", "shared"} << QStringList{"own/ENGLISH.lng", "shared/english.lng"}
+        << QStringList{def, "ENGLISH"} << QStringList{"ENGLISH=own/ENGLISH.lng"};
+    QTest::newRow("one folder keeps both files of a name")
+        << QStringList{"own", "shared"} << QStringList{"shared/my.lng.lng", "shared/My.lng"}
+        << QStringList{def, "My", "My"} << QStringList{"My=shared/My.lng", "My=shared/my.lng.lng"};
+    QTest::newRow("a folder given twice")
+        << QStringList{"own", "own"} << QStringList{"own/deutsch.lng"}
+        << QStringList{def, "Deutsch"} << QStringList{"Deutsch=own/deutsch.lng"};
+    QTest::newRow("a missing folder")
+        << QStringList{"gone", "own"} << QStringList{"own/deutsch.lng"}
+        << QStringList{def, "Deutsch"} << QStringList{"Deutsch=own/deutsch.lng"};
+}
+
+void TestLanguages::earlierFolderOffersName()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, languages);
+    QFETCH(QStringList, catalogue);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDir root(dir.path());
+    for (const QString& entry : entries) {
+        QVERIFY(root.mkpath(entry.section(QLatin1Char('/'), 0, 0)));
+        WriteFile(root.filePath(entry), "Autorun=" + entry.toUtf8() + "\r\n");
+    }
+    QStringList paths;
+    for (const QString& folder : folders)
+        paths.append(root.filePath(folder));
+
+    TMultiLang lang;
+    QCOMPARE(lang.FindLanguages(paths), int(catalogue.size()));
+    QCOMPARE(lang.Languages.Lines(), languages);
+    QStringList found;
+    for (const QString& line : lang.Catalogue().Lines())
+        found.append(TStringList::NameOf(line) + QLatin1Char('=') +
+                     root.relativeFilePath(TStringList::ValueOf(line)));
+    // Files of one folder come in the directory's own order.
+    std::sort(found.begin(), found.end());
+    QCOMPARE(found, catalogue);
+    // Selecting a name loads a file of the earliest folder that offers it.
+    TStringList expected;
+    expected.Assign(catalogue);
+    const QString name = languages.value(1);
+    lang.SelectLanguage(name);
+    QCOMPARE(QFileInfo(root.relativeFilePath(lang.LanguageFile())).path(),
+             QFileInfo(expected.Values(name)).path());
+}
+
+void TestLanguages::languageFolders_data()
+{
+    // The program in bin/, its shared files in share/dorvane/lang; home/ and other/ hold
+    // dorvane/lang, empty/ does not; linked/ is a link to share/.
+    QTest::addColumn<QStringList>("dataFolders");
+    QTest::addColumn<QStringList>("folders");
+
+    const QString shared = QStringLiteral("share/dorvane/lang");
+    QTest::newRow("program folder, then the installed folder")
+        << QStringList{} << QStringList{"bin", shared};
+    QTest::newRow("then the data folders in their order")
+        << QStringList{"other", "home"}
+        << QStringList{"bin", shared, "other/dorvane/lang", "home/dorvane/lang"};
+    QTest::newRow("folders without language folder left out")
+        << QStringList{"empty", "missing", "home"}
+        << QStringList{"bin", shared, "home/dorvane/lang"};
+    QTest::newRow("a folder reached twice counts once, at its first place")
+        << QStringList{"home", "linked", "bin/../share", "home/", "home"}
+        << QStringList{"bin", shared, "home/dorvane/lang"};
+}
+
+void TestLanguages::languageFolders()
+{
+    QFETCH(QStringList, dataFolders);
+    QFETCH(QStringList, folders);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDir root(dir.path());
+    for (const char* folder :
+         {"bin", "share/dorvane/lang", "home/dorvane/lang", "other/dorvane/lang", "empty"})
+        QVERIFY(root.mkpath(QString::fromLatin1(folder)));
+    QVERIFY(QFile::link(root.filePath("share"), root.filePath("linked")));
+
+    QStringList data;
+    for (const QString& folder : dataFolders)
+        data.append(root.filePath(folder));
+    QStringList found;
+    for (const QString& folder : LanguageFolders(root.filePath("bin"), data))
+        found.append(root.relativeFilePath(folder));
+    QCOMPARE(found, folders);
 }
 
 void TestLanguages::selectLanguage_data()
