@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows platform layer under Wine.
+# Installs what is missing, builds, and runs every test: the normal build, the installed program
+# and its Debian package, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and the Windows platform layer under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,6 +15,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$JOBS"
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$JOBS" || status=1
+echo "== installed program and Debian package"
+scripts/install-check.sh build || status=1
 
 echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORVANE_SANITIZE=ON \

@@ -10,6 +10,8 @@ PACKAGES=(
     fonts-liberation2 fonts-dejavu-core
     imagemagick xvfb xauth x11-utils
     libglib2.0-bin gsettings-desktop-schemas dconf-gsettings-backend
+    # the icon sizes, the Debian package and the checks of the installed program
+    librsvg2-bin file dpkg-dev desktop-file-utils appstream systemd inotify-tools
     g++-mingw-w64-x86-64 wine wine64
 )
 
