@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -105,6 +106,9 @@ bool TFontDialog::Execute(QWidget* parent)
         chosen = Runner(parent, Font);
     } else {
         QFontDialog dialog(parent);
+        // The dialog's size box checks typed sizes with its one number validator.
+        for (QIntValidator* sizes : dialog.findChildren<QIntValidator*>())
+            sizes->setRange(kMinChosenFontSize, kMaxFontSize);
         dialog.setCurrentFont(DialogFont(Font));
         // A face that is not installed shows as a stand-in family; confirming without picking
         // another family (only a new size, say) must not put the stand-in in its place.
@@ -117,6 +121,7 @@ bool TFontDialog::Execute(QWidget* parent)
     }
     if (!chosen) return false;
     Font = *chosen;
+    Font.Size = std::clamp(Font.Size, kMinChosenFontSize, kMaxFontSize);
     return true;
 }
 
@@ -415,6 +420,11 @@ void TMainForm::FormCreate()
     FCalendar->FiveDays = ch5days->isChecked();
     FCalendar->Style = ComboItemIndex(cbStyle);
     Guarded([&] { FCalendar->Render(); });
+    // A stored size the font dialog would not offer, or one whose calendar is larger than the
+    // screen, is kept as read; a notice after the window appears points to "Font...".
+    if (FCalendar->DatesFont.Size < kMinChosenFontSize || FCalendar->Width() > screenSize.width() ||
+        FCalendar->Height() > screenSize.height())
+        FFontSizeHint = FCalendar->DatesFont.Size;
 
     ChBoxToday->setChecked(s.ShowToday);
     ChBoxEnable->setChecked(s.Autorun);
@@ -621,13 +631,20 @@ void TMainForm::WPImageMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int X, in
         button->setChecked(false);
         return;
     }
-    // A release outside the preview places the calendar at the nearest preview edge.
-    X = std::clamp(X, 0, w - 1);
-    Y = std::clamp(Y, 0, h - 1);
     const long double screenW = FScreenImage.width();
     const long double screenH = FScreenImage.height();
-    FCalendarTop = int(std::nearbyint(screenH / h * Y));
-    FCalendarLeft = int(std::nearbyint(screenW / w * X));
+    // The press captured the mouse, so a release may lie far outside the preview; the point is
+    // bounded first so that the scaling cannot overflow.
+    const int top = int(std::nearbyint(screenH / h * std::clamp(Y, -h, 2 * h)));
+    const int left = int(std::nearbyint(screenW / w * std::clamp(X, -w, 2 * w)));
+    if (inside) {
+        FCalendarTop = top;
+        FCalendarLeft = left;
+    } else {
+        // Outside the preview the calendar's whole rectangle stays on the screen where it fits.
+        FCalendarTop = std::clamp(top, 0, std::max(0, FScreenImage.height() - FCalendar->Height()));
+        FCalendarLeft = std::clamp(left, 0, std::max(0, FScreenImage.width() - FCalendar->Width()));
+    }
     RenderImage();
 }
 
@@ -678,14 +695,27 @@ void TMainForm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
     Guarded([this] { TrackBarChange(); });
-    if (!FStartupErrorsShown && !FStartupErrors.isEmpty()) {
-        FStartupErrorsShown = true;
-        // After the window has appeared, each failed start-up step once.
-        QTimer::singleShot(0, this, [this] {
-            for (const QString& text : FStartupErrors)
-                ShowErrorBox(text);
-        });
-    }
+    if (FStartupErrorsShown) return;
+    FStartupErrorsShown = true;
+    // After the window has appeared, each failed start-up step once, then the font size notice.
+    QTimer::singleShot(0, this, [this] {
+        for (const QString& text : FStartupErrors)
+            ShowErrorBox(text);
+        if (const QString hint = FontSizeHint(); !hint.isEmpty() && FPlatform.Inform)
+            FPlatform.Inform(hint.toLocal8Bit().toStdString());
+    });
+}
+
+QString TMainForm::FontSizeHint() const
+{
+    if (!FFontSizeHint) return QString();
+    const QString reason = *FFontSizeHint < kMinChosenFontSize
+                               ? QStringLiteral("is too small to read")
+                               : QStringLiteral("gives a calendar larger than the screen");
+    return QStringLiteral("The calendar font size of %1 points %2. Choose another size with "
+                          "\"%3\".")
+        .arg(*FFontSizeHint)
+        .arg(reason, bFont->text());
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -127,6 +127,9 @@ public:
     const QString& StoredLanguage() const { return FStoredLanguage; }
     // Texts of the steps of the start-up that failed; shown once after the window appears.
     const QStringList& StartupErrors() const { return FStartupErrors; }
+    // The notice shown once after the window appears when the stored font size cannot show a
+    // usable calendar; empty when the size is fine.
+    QString FontSizeHint() const;
     // Records the built-in texts, fills the language box and applies the stored language.
     void StartupLanguageSteps();
     // The close question; canClose is left as it came unless the settings could not be saved.
@@ -178,4 +181,5 @@ private:
     QStringList FStartupErrors;
     bool FCreating = false;
     bool FStartupErrorsShown = false;
+    std::optional<int> FFontSizeHint; // the stored size that needs the notice
 };
