@@ -6,7 +6,9 @@
 #include "calendar/uBMPCal.h"
 
 #include <QImage>
+#include <QList>
 #include <QObject>
+#include <QRect>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -72,6 +74,7 @@ public:
 
     TPanel* pConfig = nullptr;
     QScrollArea* ScrollBox = nullptr;
+    QWidget* ColumnPane = nullptr; // the scroll box's content: the option controls
     QSplitter* Splitter1 = nullptr;
     TPanel* pImage = nullptr;
     TPanel* pD = nullptr;
@@ -132,6 +135,12 @@ public:
     QString FontSizeHint() const;
     // Records the built-in texts, fills the language box and applies the stored language.
     void StartupLanguageSteps();
+    // Lays out the option column: each captioned control as designed, or as wide as the
+    // column's usable width where its caption needs more; the column as wide as the user made
+    // it, but at least as wide as the captions and the vertical scroll bar need.
+    void FitColumn();
+    // After a change of texts: the column and the holiday editor's buttons.
+    void FitCaptions();
     // The close question; canClose is left as it came unless the settings could not be saved.
     void FormCloseQuery(bool& canClose);
 
@@ -175,6 +184,25 @@ private:
     // window is being created. Nothing crosses the event loop.
     void Guarded(const std::function<void()>& body);
     void ReportError(const QString& text);
+
+    // The smallest content width of the column at which every caption fits.
+    int ColumnWidthNeeded() const;
+
+    struct TColumnPlace {
+        enum TKind {
+            Designed,     // keeps its designed rectangle
+            Captioned,    // widens to the column's right margin when its caption needs it
+            ToRightEdge,  // always reaches the column's right edge
+            ColourPanel,  // widens like a captioned control; its pick button follows
+            FollowsPanel, // a pick button: moves with the colour panel placed before it
+        };
+        QWidget* Control;
+        QRect Design;
+        TKind Kind;
+    };
+    QList<TColumnPlace> FColumnPlaces;
+    int FColumnWish = 137; // the column's width as designed or dragged; 0 when shut
+    bool FFittingColumn = false;
 
     TDesktopPlatform& FPlatform;
     QString FStoredLanguage;

@@ -4,15 +4,15 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-bool InstallQtTranslations(const QLocale& locale)
+QTranslator* InstallQtTranslations(const QLocale& locale)
 {
     auto* translator = new QTranslator(QCoreApplication::instance());
     // The locale's first UI language that Qt has a catalogue for: "pt_BR", then "pt", and so on.
     if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
-        return false;
+        return nullptr;
     }
     QCoreApplication::installTranslator(translator);
-    return true;
+    return translator;
 }

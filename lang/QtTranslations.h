@@ -4,6 +4,9 @@
 
 #include <QLocale>
 
+class QTranslator;
+
 // Installs Qt's translation for the locale's languages into the application, from the folder
-// where Qt keeps its translations. Returns false when none was found (English stays).
-bool InstallQtTranslations(const QLocale& locale = QLocale::system());
+// where Qt keeps its translations. Returns the installed translator, which the application
+// owns, or nullptr when none was found (English stays).
+QTranslator* InstallQtTranslations(const QLocale& locale = QLocale::system());
