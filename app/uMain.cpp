@@ -364,14 +364,15 @@ void TMainForm::FitColumn()
         QRect r = p.Design;
         const int needs = CaptionWidthNeeded(p.Control);
         switch (p.Kind) {
-        case TColumnPlace::Captioned:
-            if (needs > r.width()) r.setRight(width - kColumnMargin - 1);
+        case TColumnPlace::Captioned: // a control designed to span the column keeps doing so
+            if (needs > r.width() || r.right() == kColumnDesign.width() - kColumnMargin - 1)
+                r.setRight(width - kColumnMargin - 1);
             break;
         case TColumnPlace::ToRightEdge:
             r.setRight(width - 1);
             break;
         case TColumnPlace::ColourPanel:
-            panelGrowth = needs > r.width() ? grown : 0;
+            panelGrowth = grown;
             r.setWidth(r.width() + panelGrowth);
             break;
         case TColumnPlace::FollowsPanel: // placed after its panel

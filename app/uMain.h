@@ -135,9 +135,9 @@ public:
     QString FontSizeHint() const;
     // Records the built-in texts, fills the language box and applies the stored language.
     void StartupLanguageSteps();
-    // Lays out the option column: each captioned control as designed, or as wide as the
-    // column's usable width where its caption needs more; the column as wide as the user made
-    // it, but at least as wide as the captions and the vertical scroll bar need.
+    // Lays out the option column: the column as wide as the user made it, but at least as wide
+    // as the captions and the vertical scroll bar need; the controls designed to span it span
+    // its usable width, the others keep their designed width unless their caption needs more.
     void FitColumn();
     // After a change of texts: the column and the holiday editor's buttons.
     void FitCaptions();
@@ -191,9 +191,10 @@ private:
     struct TColumnPlace {
         enum TKind {
             Designed,     // keeps its designed rectangle
-            Captioned,    // widens to the column's right margin when its caption needs it
+            Captioned,    // reaches the column's right margin when its caption needs it or
+                          // when it was designed to
             ToRightEdge,  // always reaches the column's right edge
-            ColourPanel,  // widens like a captioned control; its pick button follows
+            ColourPanel,  // widens with the column; its pick button follows
             FollowsPanel, // a pick button: moves with the colour panel placed before it
         };
         QWidget* Control;

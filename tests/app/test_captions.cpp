@@ -11,6 +11,7 @@
 #include "dialogs/uEditHDays.h"
 #include "lang/MultiLang.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
@@ -218,8 +219,8 @@ void TestCaptions::widerColumnGivesControlsRoom()
     CheckColumnUncovered(*FMain);
     const int needed = FMain->pConfig->width();
 
-    // Dragged wider, the content follows the column; a control whose caption needed the room
-    // takes the usable width, the others keep their designed width.
+    // Dragged wider, the content follows the column: the controls designed to span it take its
+    // usable width, the narrower check box keeps its designed width.
     QSplitterHandle* handle = FMain->Splitter1->handle(1);
     const QPoint start(1, 100);
     const QPoint end = start + QPoint(needed + 60 - handle->x(), 0);
@@ -230,7 +231,8 @@ void TestCaptions::widerColumnGivesControlsRoom()
     CheckColumnUncovered(*FMain);
     QCOMPARE(FMain->ColumnPane->width(), FMain->ScrollBox->viewport()->width());
     QCOMPARE(FMain->bHolidays->geometry().right(), FMain->ColumnPane->width() - 9);
-    QCOMPARE(FMain->bFont->width(), 105);
+    QCOMPARE(FMain->bFont->geometry().right(), FMain->ColumnPane->width() - 9);
+    QCOMPARE(FMain->ChBoxEnable->width(), 65);
 
     // Dragged back to the designed width, the column stays as wide as the caption needs.
     const QPoint back = start + QPoint(137 - handle->x(), 0);
