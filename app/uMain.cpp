@@ -326,7 +326,6 @@ int TMainForm::ColumnWidthNeeded() const
         case TColumnPlace::ColourPanel: // the pick button beside it moves along
             width = std::max(width, kColumnDesign.width() + needed - p.Design.width());
             break;
-        case TColumnPlace::Designed:
         case TColumnPlace::FollowsPanel:
             break;
         }
@@ -344,10 +343,8 @@ void TMainForm::FitColumn()
     // never lies over a control and no horizontal bar follows.
     const bool scrolls = pConfig->height() - frame < ColumnPane->height();
     const int bar = scrolls ? ScrollBox->verticalScrollBar()->sizeHint().width() : 0;
-    const int natural =
-        std::max(kConfigDesignWidth,
-                 needed + frame + (kConfigDesignWidth - frame - kColumnDesign.width())) +
-        bar;
+    // The designed panel leaves a little room beside the content; the grown one keeps it.
+    const int natural = needed + (kConfigDesignWidth - kColumnDesign.width()) + bar;
     // Narrower than designed is the user's choice (the content scrolls sideways then).
     const int target =
         FColumnWish < kConfigDesignWidth ? FColumnWish : std::max(FColumnWish, natural);
@@ -359,26 +356,22 @@ void TMainForm::FitColumn()
     ColumnPane->setFixedSize(width, kColumnDesign.height());
 
     const int grown = width - kColumnDesign.width(); // what the column has beyond its design
-    int panelGrowth = 0;
     for (const TColumnPlace& p : FColumnPlaces) {
         QRect r = p.Design;
-        const int needs = CaptionWidthNeeded(p.Control);
         switch (p.Kind) {
         case TColumnPlace::Captioned: // a control designed to span the column keeps doing so
-            if (needs > r.width() || r.right() == kColumnDesign.width() - kColumnMargin - 1)
+            if (r.right() == kColumnDesign.width() - kColumnMargin - 1 ||
+                CaptionWidthNeeded(p.Control) > r.width())
                 r.setRight(width - kColumnMargin - 1);
             break;
         case TColumnPlace::ToRightEdge:
             r.setRight(width - 1);
             break;
         case TColumnPlace::ColourPanel:
-            panelGrowth = grown;
-            r.setWidth(r.width() + panelGrowth);
+            r.setWidth(r.width() + grown);
             break;
-        case TColumnPlace::FollowsPanel: // placed after its panel
-            r.translate(panelGrowth, 0);
-            break;
-        case TColumnPlace::Designed:
+        case TColumnPlace::FollowsPanel:
+            r.translate(grown, 0);
             break;
         }
         p.Control->setGeometry(r);

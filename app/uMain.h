@@ -190,12 +190,11 @@ private:
 
     struct TColumnPlace {
         enum TKind {
-            Designed,     // keeps its designed rectangle
             Captioned,    // reaches the column's right margin when its caption needs it or
                           // when it was designed to
             ToRightEdge,  // always reaches the column's right edge
             ColourPanel,  // widens with the column; its pick button follows
-            FollowsPanel, // a pick button: moves with the colour panel placed before it
+            FollowsPanel, // a pick button: moves with its colour panel
         };
         QWidget* Control;
         QRect Design;
