@@ -90,7 +90,9 @@ TSettings ReadSettings(TRegIniFile& key, int screenWidth, int systemCharset,
 
     s.Font = TFont();
     s.Font.Name = ReadText(key, "Calendar-Font", QStringLiteral("Arial"));
-    s.Font.Size = key.ReadInteger("Calendar-Font-Size", 16);
+    s.Font.Size = key.ReadInteger("Calendar-Font-Size", kDefaultFontSize);
+    if (s.Font.Size < kMinStoredFontSize || s.Font.Size > kMaxFontSize)
+        s.Font.Size = kDefaultFontSize;
     s.Font.Charset = key.ReadInteger("Calendar-Font-Charset", systemCharset) & 0xFF;
     ApplyFontStyleText(s.Font, ReadText(key, "Calendar-FontStyle", QString()));
 

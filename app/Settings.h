@@ -9,6 +9,14 @@
 
 class TRegIniFile;
 
+// Calendar font sizes in points. A stored size outside 1..144 reads as the default 16, which
+// bounds the layers (144 points give a vertical layout of 2520 x 5400 pixels); the font dialog
+// offers and accepts 6..144.
+constexpr int kDefaultFontSize = 16;
+constexpr int kMinStoredFontSize = 1;
+constexpr int kMinChosenFontSize = 6;
+constexpr int kMaxFontSize = 144;
+
 // Everything the start-up reads, in the order it is read.
 struct TSettings {
     QString OriginalPath; // after the bookkeeping: the user's own picture

@@ -6,6 +6,7 @@
 #include "desktop/Desktop.h"
 #include "dialogs/uEditHDays.h"
 #include "lang/MultiLang.h"
+#include "lang/QtTranslations.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -82,6 +83,7 @@ int RunDorvane(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dorvane"));
+    InstallQtTranslations();
     Lang.FindLanguages();
 
     const std::unique_ptr<TDesktopPlatform> platform = CreateDesktopPlatform();

@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -56,7 +58,29 @@ QIcon PipetteIcon()
     return QIcon(pm);
 }
 
+double RelativeLuminance(const QColor& c)
+{
+    auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
 } // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = RelativeLuminance(a);
+    const double lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor CaptionColorOn(const QColor& background)
+{
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    return ContrastRatio(background, black) >= ContrastRatio(background, white) ? black : white;
+}
 
 TPanel::TPanel(QWidget* parent) : QFrame(parent)
 {
@@ -121,7 +145,7 @@ void TPanel::paintEvent(QPaintEvent*)
     r.adjust(FBorderWidth, FBorderWidth, -FBorderWidth, -FBorderWidth);
     DrawCut(p, r, FInner, palette());
     if (!FCaption.isEmpty()) {
-        p.setPen(palette().color(QPalette::WindowText));
+        p.setPen(CaptionColorOn(FColor));
         p.drawText(rect(), Qt::AlignCenter, FCaption);
     }
 }

@@ -12,6 +12,12 @@ class QRadioButton;
 // Edge of a panel: none, a 1-pixel lowered or raised bevel, or 1 pixel of blank space.
 enum class TBevelCut { None, Lowered, Raised, Space };
 
+// Contrast ratio of two colours by their relative luminance (sRGB, as WCAG defines them): 1 for
+// equal luminance up to 21 for black on white.
+double ContrastRatio(const QColor& a, const QColor& b);
+// Black or white, whichever contrasts more with the background.
+QColor CaptionColorOn(const QColor& background);
+
 // A panel with a centred caption and a background colour; clickable. The frame (outer bevel,
 // border, inner bevel, or a single line) is kept as contents margins, so a layout inside it
 // starts at the inner edge.

@@ -4,6 +4,7 @@
 #include "Wallpaper.h"
 #include "calendar/Errors.h"
 #include "desktop/Desktop.h"
+#include "dialogs/CaptionFit.h"
 #include "dialogs/ErrorBox.h"
 #include "dialogs/uAbout.h"
 #include "dialogs/uEditHDays.h"
@@ -16,12 +17,14 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
@@ -38,6 +41,11 @@ constexpr int kMenuFontCharset = 1;
 constexpr int kSplitterSnap = 30;
 // Frame of the preview panels: bevel 1 + border 5 + bevel 1 on every side.
 constexpr int kPanelFrame = 7;
+// The option column as designed: the panel's width, and the scroll box's content (whose right
+// margin the designed controls keep).
+constexpr int kConfigDesignWidth = 137;
+constexpr QSize kColumnDesign(121, 617);
+constexpr int kColumnMargin = 8;
 
 QColor ToQColor(TColor c)
 {
@@ -105,6 +113,9 @@ bool TFontDialog::Execute(QWidget* parent)
         chosen = Runner(parent, Font);
     } else {
         QFontDialog dialog(parent);
+        // The dialog's size box checks typed sizes with its one number validator.
+        for (QIntValidator* sizes : dialog.findChildren<QIntValidator*>())
+            sizes->setRange(kMinChosenFontSize, kMaxFontSize);
         dialog.setCurrentFont(DialogFont(Font));
         // A face that is not installed shows as a stand-in family; confirming without picking
         // another family (only a new size, say) must not put the stand-in in its place.
@@ -117,6 +128,7 @@ bool TFontDialog::Execute(QWidget* parent)
     }
     if (!chosen) return false;
     Font = *chosen;
+    Font.Size = std::clamp(Font.Size, kMinChosenFontSize, kMaxFontSize);
     return true;
 }
 
@@ -188,8 +200,9 @@ void TMainForm::CreateComponents()
     configLayout->addWidget(ScrollBox);
 
     auto* column = new QWidget;
+    ColumnPane = column;
     column->setAutoFillBackground(false);
-    column->setFixedSize(121, 617);
+    column->setFixedSize(kColumnDesign);
     ScrollBox->setWidget(column);
 
     pImage = Named(new TPanel(Splitter1), "pImage");
@@ -206,46 +219,50 @@ void TMainForm::CreateComponents()
     Splitter1->addWidget(pImage);
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({137, 500});
+    Splitter1->setSizes({kConfigDesignWidth, 500});
 
-    auto button = [column](const char* name, const char* text, int x, int y) {
+    // Each control of the column is placed at its designed rectangle; FitColumn widens it where
+    // its caption needs more room.
+    auto place = [this](QWidget* control, const QRect& design, TColumnPlace::TKind kind) {
+        control->setGeometry(design);
+        FColumnPlaces.append({control, design, kind});
+    };
+    auto button = [column, place](const char* name, const char* text, int x, int y) {
         auto* b = Named(new QPushButton(QString::fromLatin1(text), column), name);
-        b->setGeometry(x, y, 105, 25);
+        place(b, QRect(x, y, 105, 25), TColumnPlace::Captioned);
         return b;
     };
-    auto label = [column](const char* name, const char* text, int x, int y) {
+    auto label = [column, place](const char* name, const char* text, int x, int y) {
         auto* l = Named(new QLabel(QString::fromLatin1(text), column), name);
-        l->move(x, y);
-        l->adjustSize();
-        // A translated caption is usually longer than the built-in one: let every label reach
-        // the right edge of the option column (the track bar's), as a self-sizing label would.
-        constexpr int ColumnRight = 121;
-        l->resize(std::max(l->width(), ColumnRight - x), l->height());
+        // A label reaches the right edge of the column, as the track bar does.
+        place(l, QRect(x, y, kColumnDesign.width() - x, l->sizeHint().height()),
+              TColumnPlace::ToRightEdge);
         return l;
     };
-    auto colorPanel = [column](const char* name, const char* text, int y, TColor color) {
+    auto colorPanel = [column, place](const char* name, const char* text, int y, TColor color) {
         auto* p = Named(new TPanel(column), name);
         p->SetSingleBorder();
         p->setText(QString::fromLatin1(text));
         p->setColor(ToQColor(color));
-        p->setGeometry(8, y, 84, 25);
+        place(p, QRect(8, y, 84, 25), TColumnPlace::ColourPanel);
         return p;
     };
-    auto pickButton = [column](const char* name, int x, int y) {
+    auto pickButton = [column, place](const char* name, int x, int y) {
         auto* b = Named(new TSpeedButton(column), name);
-        b->setGeometry(x, y, 23, 22);
+        place(b, QRect(x, y, 23, 22), TColumnPlace::FollowsPanel);
         return b;
     };
-    auto combo = [column](const char* name, int y) {
+    auto combo = [column, place](const char* name, int y) {
         auto* c = Named(new QComboBox(column), name);
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
-        c->setGeometry(8, y, 105, 21);
+        place(c, QRect(8, y, 105, 21), TColumnPlace::Captioned);
         return c;
     };
-    auto check = [column](const char* name, const char* text, int y, int width, bool checked) {
+    auto check = [column, place](const char* name, const char* text, int y, int width,
+                                 bool checked) {
         auto* c = Named(new QCheckBox(QString::fromLatin1(text), column), name);
-        c->setGeometry(8, y, width, 17);
+        place(c, QRect(8, y, width, 17), TColumnPlace::Captioned);
         c->setChecked(checked);
         return c;
     };
@@ -260,7 +277,7 @@ void TMainForm::CreateComponents()
     sbPickColorT = pickButton("sbPickColorT", 93, 137);
     lTrans = label("lTrans", "Transparency", 8, 168);
     TrackBar = Named(new QSlider(Qt::Horizontal, column), "TrackBar");
-    TrackBar->setGeometry(0, 184, 121, 20);
+    place(TrackBar, QRect(0, 184, kColumnDesign.width(), 20), TColumnPlace::ToRightEdge);
     TrackBar->setRange(0, 64);
     TrackBar->setValue(48);
     TrackBar->setTickPosition(QSlider::NoTicks);
@@ -274,7 +291,7 @@ void TMainForm::CreateComponents()
     rgPosition->setText(QStringLiteral("Position"));
     rgPosition->SetItems(
         {QStringLiteral("Center"), QStringLiteral("Tile"), QStringLiteral("Stretch")});
-    rgPosition->setGeometry(8, 352, 105, 65);
+    place(rgPosition, QRect(8, 352, 105, 65), TColumnPlace::Captioned);
     bSetWP = button("bSetWP", "Set Wallpaper", 8, 424);
     ChBoxEnable = check("ChBoxEnable", "Autorun", 453, 65, true);
     lStyle = label("lStyle", "Style", 8, 472);
@@ -291,6 +308,75 @@ void TMainForm::CreateComponents()
     FontDialog->Font.Name = QStringLiteral("Arial Black");
     FontDialog->Font.Size = 16;
     ColorDialog = Named(new TColorDialog(this), "ColorDialog");
+    FitColumn();
+}
+
+int TMainForm::ColumnWidthNeeded() const
+{
+    int width = kColumnDesign.width();
+    for (const TColumnPlace& p : FColumnPlaces) {
+        const int needed = CaptionWidthNeeded(p.Control);
+        switch (p.Kind) {
+        case TColumnPlace::Captioned: // up to the column's right margin
+            width = std::max(width, p.Design.left() + needed + kColumnMargin);
+            break;
+        case TColumnPlace::ToRightEdge:
+            width = std::max(width, p.Design.left() + needed);
+            break;
+        case TColumnPlace::ColourPanel: // the pick button beside it moves along
+            width = std::max(width, kColumnDesign.width() + needed - p.Design.width());
+            break;
+        case TColumnPlace::FollowsPanel:
+            break;
+        }
+    }
+    return width;
+}
+
+void TMainForm::FitColumn()
+{
+    if (FFittingColumn) return; // the splitter's resize below comes back here
+    FFittingColumn = true;
+    const int needed = ColumnWidthNeeded();
+    const int frame = 2 * pConfig->FrameSize();
+    // The vertical bar takes its width from the viewport: the column grows by it, so the bar
+    // never lies over a control and no horizontal bar follows.
+    const bool scrolls = pConfig->height() - frame < ColumnPane->height();
+    const int bar = scrolls ? ScrollBox->verticalScrollBar()->sizeHint().width() : 0;
+    // The designed panel leaves a little room beside the content; the grown one keeps it.
+    const int natural = needed + (kConfigDesignWidth - kColumnDesign.width()) + bar;
+    // Narrower than designed is the user's choice (the content scrolls sideways then).
+    const int target =
+        FColumnWish < kConfigDesignWidth ? FColumnWish : std::max(FColumnWish, natural);
+    if (target != pConfig->width()) {
+        const int rest = Splitter1->width() - Splitter1->handleWidth() - target;
+        Splitter1->setSizes({target, std::max(rest, kSplitterSnap)});
+    }
+    const int width = std::max(needed, pConfig->width() - frame - bar);
+    ColumnPane->setFixedSize(width, kColumnDesign.height());
+
+    const int grown = width - kColumnDesign.width(); // what the column has beyond its design
+    for (const TColumnPlace& p : FColumnPlaces) {
+        QRect r = p.Design;
+        switch (p.Kind) {
+        case TColumnPlace::Captioned: // a control designed to span the column keeps doing so
+            if (r.right() == kColumnDesign.width() - kColumnMargin - 1 ||
+                CaptionWidthNeeded(p.Control) > r.width())
+                r.setRight(width - kColumnMargin - 1);
+            break;
+        case TColumnPlace::ToRightEdge:
+            r.setRight(width - 1);
+            break;
+        case TColumnPlace::ColourPanel:
+            r.setWidth(r.width() + grown);
+            break;
+        case TColumnPlace::FollowsPanel:
+            r.translate(grown, 0);
+            break;
+        }
+        p.Control->setGeometry(r);
+    }
+    FFittingColumn = false;
 }
 
 void TMainForm::ConnectHandlers()
@@ -321,13 +407,21 @@ void TMainForm::ConnectHandlers()
                 Guarded([&] { WPImageMouseUp(b, s, x, y); });
             });
     pImage->installEventFilter(this);
+    pConfig->installEventFilter(this);
     on(bSetWP, &QPushButton::clicked, &TMainForm::bSetWPClick);
     on(bHolidays, &QPushButton::clicked, &TMainForm::bHolidaysClick);
     on(bAbout, &QPushButton::clicked, &TMainForm::bAboutClick);
     on(cbLanguage, &QComboBox::editTextChanged, &TMainForm::cbLanguageChange);
 
     connect(Splitter1, &QSplitter::splitterMoved, this, [this](int pos, int) {
-        if (pos > 0 && pos <= kSplitterSnap) Splitter1->setSizes({0, Splitter1->width()});
+        // Dragged to the snap width or less, the column shuts; otherwise it takes the width
+        // given, but at the designed width or wider never less than its captions and the
+        // scroll bar need.
+        FColumnWish = pos <= kSplitterSnap ? 0 : pos;
+        if (FColumnWish == 0)
+            Splitter1->setSizes({0, Splitter1->width()});
+        else
+            FitColumn();
     });
 }
 
@@ -415,6 +509,11 @@ void TMainForm::FormCreate()
     FCalendar->FiveDays = ch5days->isChecked();
     FCalendar->Style = ComboItemIndex(cbStyle);
     Guarded([&] { FCalendar->Render(); });
+    // A stored size the font dialog would not offer, or one whose calendar is larger than the
+    // screen, is kept as read; a notice after the window appears points to "Font...".
+    if (FCalendar->DatesFont.Size < kMinChosenFontSize || FCalendar->Width() > screenSize.width() ||
+        FCalendar->Height() > screenSize.height())
+        FFontSizeHint = FCalendar->DatesFont.Size;
 
     ChBoxToday->setChecked(s.ShowToday);
     ChBoxEnable->setChecked(s.Autorun);
@@ -441,6 +540,7 @@ void TMainForm::StartupLanguageSteps()
         Lang.SelectLanguage(FStoredLanguage);
         Lang.ApplyToForms();
     });
+    FitCaptions();
     FCreating = false;
 }
 
@@ -621,13 +721,20 @@ void TMainForm::WPImageMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int X, in
         button->setChecked(false);
         return;
     }
-    // A release outside the preview places the calendar at the nearest preview edge.
-    X = std::clamp(X, 0, w - 1);
-    Y = std::clamp(Y, 0, h - 1);
     const long double screenW = FScreenImage.width();
     const long double screenH = FScreenImage.height();
-    FCalendarTop = int(std::nearbyint(screenH / h * Y));
-    FCalendarLeft = int(std::nearbyint(screenW / w * X));
+    // The press captured the mouse, so a release may lie far outside the preview; the point is
+    // bounded first so that the scaling cannot overflow.
+    const int top = int(std::nearbyint(screenH / h * std::clamp(Y, -h, 2 * h)));
+    const int left = int(std::nearbyint(screenW / w * std::clamp(X, -w, 2 * w)));
+    if (inside) {
+        FCalendarTop = top;
+        FCalendarLeft = left;
+    } else {
+        // Outside the preview the calendar's whole rectangle stays on the screen where it fits.
+        FCalendarTop = std::clamp(top, 0, std::max(0, FScreenImage.height() - FCalendar->Height()));
+        FCalendarLeft = std::clamp(left, 0, std::max(0, FScreenImage.width() - FCalendar->Width()));
+    }
     RenderImage();
 }
 
@@ -671,6 +778,13 @@ void TMainForm::cbLanguageChange()
 {
     Lang.SelectLanguage(cbLanguage->currentText());
     Lang.ApplyToForms();
+    FitCaptions();
+}
+
+void TMainForm::FitCaptions()
+{
+    FitColumn();
+    if (HolidayForm) HolidayForm->FitCaptions();
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -678,14 +792,27 @@ void TMainForm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
     Guarded([this] { TrackBarChange(); });
-    if (!FStartupErrorsShown && !FStartupErrors.isEmpty()) {
-        FStartupErrorsShown = true;
-        // After the window has appeared, each failed start-up step once.
-        QTimer::singleShot(0, this, [this] {
-            for (const QString& text : FStartupErrors)
-                ShowErrorBox(text);
-        });
-    }
+    if (FStartupErrorsShown) return;
+    FStartupErrorsShown = true;
+    // After the window has appeared, each failed start-up step once, then the font size notice.
+    QTimer::singleShot(0, this, [this] {
+        for (const QString& text : FStartupErrors)
+            ShowErrorBox(text);
+        if (const QString hint = FontSizeHint(); !hint.isEmpty() && FPlatform.Inform)
+            FPlatform.Inform(hint.toLocal8Bit().toStdString());
+    });
+}
+
+QString TMainForm::FontSizeHint() const
+{
+    if (!FFontSizeHint) return QString();
+    const QString reason = *FFontSizeHint < kMinChosenFontSize
+                               ? QStringLiteral("is too small to read")
+                               : QStringLiteral("gives a calendar larger than the screen");
+    return QStringLiteral("The calendar font size of %1 points %2. Choose another size with "
+                          "\"%3\".")
+        .arg(*FFontSizeHint)
+        .arg(reason, bFont->text());
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -701,5 +828,6 @@ void TMainForm::closeEvent(QCloseEvent* event)
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == pImage && event->type() == QEvent::Resize) Guarded([this] { pImageResize(); });
+    if (watched == pConfig && event->type() == QEvent::Resize) FitColumn();
     return QWidget::eventFilter(watched, event);
 }

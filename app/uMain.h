@@ -6,7 +6,9 @@
 #include "calendar/uBMPCal.h"
 
 #include <QImage>
+#include <QList>
 #include <QObject>
+#include <QRect>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -72,6 +74,7 @@ public:
 
     TPanel* pConfig = nullptr;
     QScrollArea* ScrollBox = nullptr;
+    QWidget* ColumnPane = nullptr; // the scroll box's content: the option controls
     QSplitter* Splitter1 = nullptr;
     TPanel* pImage = nullptr;
     TPanel* pD = nullptr;
@@ -127,8 +130,17 @@ public:
     const QString& StoredLanguage() const { return FStoredLanguage; }
     // Texts of the steps of the start-up that failed; shown once after the window appears.
     const QStringList& StartupErrors() const { return FStartupErrors; }
+    // The notice shown once after the window appears when the stored font size cannot show a
+    // usable calendar; empty when the size is fine.
+    QString FontSizeHint() const;
     // Records the built-in texts, fills the language box and applies the stored language.
     void StartupLanguageSteps();
+    // Lays out the option column: the column as wide as the user made it, but at least as wide
+    // as the captions and the vertical scroll bar need; the controls designed to span it span
+    // its usable width, the others keep their designed width unless their caption needs more.
+    void FitColumn();
+    // After a change of texts: the column and the holiday editor's buttons.
+    void FitCaptions();
     // The close question; canClose is left as it came unless the settings could not be saved.
     void FormCloseQuery(bool& canClose);
 
@@ -173,9 +185,29 @@ private:
     void Guarded(const std::function<void()>& body);
     void ReportError(const QString& text);
 
+    // The smallest content width of the column at which every caption fits.
+    int ColumnWidthNeeded() const;
+
+    struct TColumnPlace {
+        enum TKind {
+            Captioned,    // reaches the column's right margin when its caption needs it or
+                          // when it was designed to
+            ToRightEdge,  // always reaches the column's right edge
+            ColourPanel,  // widens with the column; its pick button follows
+            FollowsPanel, // a pick button: moves with its colour panel
+        };
+        QWidget* Control;
+        QRect Design;
+        TKind Kind;
+    };
+    QList<TColumnPlace> FColumnPlaces;
+    int FColumnWish = 137; // the column's width as designed or dragged; 0 when shut
+    bool FFittingColumn = false;
+
     TDesktopPlatform& FPlatform;
     QString FStoredLanguage;
     QStringList FStartupErrors;
     bool FCreating = false;
     bool FStartupErrorsShown = false;
+    std::optional<int> FFontSizeHint; // the stored size that needs the notice
 };

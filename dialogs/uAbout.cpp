@@ -1,5 +1,7 @@
 #include "uAbout.h"
 
+#include "CaptionFit.h"
+
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
@@ -85,13 +87,13 @@ TAboutForm::TAboutForm(QWidget* parent)
 
     bOK = new QPushButton(QStringLiteral("OK"), this);
     bOK->setObjectName(QStringLiteral("bOK"));
-    bOK->setGeometry(176, 192, 75, 25);
+    FitCaptionLeftwards(bOK, QRect(176, 192, 75, 25));
     connect(bOK, &QPushButton::clicked, this, &QDialog::accept);
 
     // Present as designed, and deliberately without an action.
     bHelp = new QPushButton(QStringLiteral("Help"), this);
     bHelp->setObjectName(QStringLiteral("bHelp"));
-    bHelp->setGeometry(176, 160, 75, 25);
+    FitCaptionLeftwards(bHelp, QRect(176, 160, 75, 25));
 }
 
 std::function<void(const QUrl&)>& TAboutForm::OpenUrl()

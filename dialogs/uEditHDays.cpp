@@ -1,5 +1,6 @@
 #include "uEditHDays.h"
 
+#include "CaptionFit.h"
 #include "ErrorBox.h"
 #include "calendar/Errors.h"
 
@@ -88,6 +89,16 @@ THolidayForm::THolidayForm(QWidget* parent) : QDialog(parent)
     connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void THolidayForm::FitCaptions()
+{
+    // The buttons keep their designed right edges and the gap between them.
+    const QRect ok(176, 304, 75, 25);
+    const QRect cancel(264, 304, 75, 25);
+    const int gap = cancel.left() - ok.right();
+    FitCaptionLeftwards(bCancel, cancel);
+    FitCaptionLeftwards(bOk, ok.translated(std::min(0, bCancel->x() - gap - ok.right()), 0));
+}
+
 void THolidayForm::FormShow()
 {
     const QString path = DisplayPath(HolidayFile);
@@ -130,6 +141,7 @@ void THolidayForm::bOkClick()
 
 void THolidayForm::showEvent(QShowEvent* event)
 {
+    FitCaptions();
     QDialog::showEvent(event);
     // Only a real showing reloads; a window restored by the system keeps the edit in progress.
     if (!event->spontaneous()) FormShow();

@@ -20,6 +20,9 @@ public:
     QPushButton* bCancel = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
 
+    // Widens the buttons where their captions (after a change of language) need it.
+    void FitCaptions();
+
 public slots:
     // Loads "hdays.txt" into the text box; runs each time the editor is shown.
     void FormShow();

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Starts Dorvane on a virtual X display (1280 x 1024) with fresh settings and saves a picture of
-# its main window as docs/mainwindow.png. Usage: scripts/screenshot.sh [path/to/dorvane]
+# Starts Dorvane on a virtual X display (1280 x 1024) with fresh settings over a generated
+# landscape picture and saves pictures of its main window: docs/mainwindow.png in the built-in
+# English and docs/mainwindow-deutsch.png in German on a German system. Usage: scripts/screenshot.sh [path/to/dorvane]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 bin=$(realpath "${1:-build/dorvane}")
-out="$root/docs/mainwindow.png"
 
 tmp=$(mktemp -d)
 xvfb_pid=""
@@ -33,25 +33,54 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 
-# Fresh settings and no holiday file: the window as a new user first sees it.
-mkdir -p "$tmp/config" "$tmp/data"
-(cd "$tmp" && exec env DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$tmp/config" \
-    XDG_DATA_HOME="$tmp/data" XDG_CURRENT_DESKTOP= "$bin") >"$tmp/dorvane.log" 2>&1 &
-app_pid=$!
+# A landscape at dusk: sky, sun, two ranges of hills and a lake.
+picture="$tmp/landscape.bmp"
+convert -size 1280x1024 gradient:'#1d3f7a'-'#f2b36b' \
+    -fill '#ffe7a8' -draw 'circle 380,610 380,668' \
+    -fill '#4b5d7a' -draw 'path "M 0,690 C 220,560 420,600 640,650 C 860,700 1050,560 1280,620 L 1280,1024 L 0,1024 Z"' \
+    -fill '#2c4a36' -draw 'path "M 0,780 C 300,690 520,760 760,740 C 980,720 1120,680 1280,720 L 1280,1024 L 0,1024 Z"' \
+    -fill '#3d6f9a' -draw 'path "M 0,880 C 400,850 900,860 1280,875 L 1280,1024 L 0,1024 Z"' \
+    -blur 0x1.2 -type TrueColor "BMP3:$picture"
 
-# Wait for the mapped main window, then grab it by its id (import alone would wait for a click
-# when the name is not there yet).
-for _ in $(seq 100); do
-    win=$(DISPLAY="$display" xwininfo -name Dorvane 2>/dev/null | awk '/Window id:/ {print $4}' || true)
-    if [ -n "$win" ]; then
-        sleep 1 # let the first paint finish
-        DISPLAY="$display" import -window "$win" "$out"
-        echo "screenshot.sh: wrote $out"
-        exit 0
-    fi
-    kill -0 "$app_pid" 2>/dev/null || { cat "$tmp/dorvane.log" >&2; exit 1; }
-    sleep 0.1
-done
-echo "screenshot.sh: the main window did not appear" >&2
-cat "$tmp/dorvane.log" >&2
-exit 1
+# shoot LANGUAGE LOCALE OUTPUT: the window as a user of the locale sees it after choosing the
+# language.
+shoot() {
+    local language=$1 locale=$2 out=$3
+    local home="$tmp/$language"
+    mkdir -p "$home/config/dorvane" "$home/data"
+    # A calendar large enough to read in the preview, in the sky.
+    printf '[General]\nWallpaper=%s\nCalendar-Language=%s\n%s\n' "$picture" "$language" \
+        'Calendar-Font=DejaVu Sans
+Calendar-Font-Size=24
+Calendar-FontStyle= fsBold
+CalendarLeft=820
+CalendarTop=40
+Calendar-Style=0' >"$home/config/dorvane/dorvane.ini"
+    (cd "$home" && exec env DISPLAY="$display" QT_QPA_PLATFORM=xcb \
+        XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CURRENT_DESKTOP= \
+        LANG="$locale" LC_ALL="$locale" LANGUAGE= "$bin") >"$home/dorvane.log" 2>&1 &
+    app_pid=$!
+    # Wait for the mapped main window, then grab it by its id (import alone would wait for a
+    # click when the name is not there yet).
+    for _ in $(seq 100); do
+        win=$(DISPLAY="$display" xwininfo -name Dorvane 2>/dev/null |
+            awk '/Window id:/ {print $4}' || true)
+        if [ -n "$win" ]; then
+            sleep 1 # let the first paint finish
+            DISPLAY="$display" import -window "$win" "$out"
+            echo "screenshot.sh: wrote $out"
+            kill "$app_pid" 2>/dev/null || true
+            wait "$app_pid" 2>/dev/null || true
+            app_pid=""
+            return 0
+        fi
+        kill -0 "$app_pid" 2>/dev/null || { cat "$home/dorvane.log" >&2; exit 1; }
+        sleep 0.1
+    done
+    echo "screenshot.sh: the main window did not appear" >&2
+    cat "$home/dorvane.log" >&2
+    exit 1
+}
+
+shoot "< Default >" C.UTF-8 "$root/docs/mainwindow.png"
+shoot "Deutsch" de_DE.UTF-8 "$root/docs/mainwindow-deutsch.png"

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QIntValidator>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -37,6 +39,9 @@ const std::vector<std::string> kSavedNames = {
     "Calendar-ShowToday",    "Calendar-Autorun", "Calendar-Font",  "Calendar-Font-Size",
     "Calendar-Font-Charset", "Calendar-Style",   "Calendar-5days", "Calendar-FontStyle",
     "Calendar-Language"};
+
+// A placement whose far side lies on the screen's edge.
+constexpr int kFar = -1;
 
 // Shows the window and gives the preview panel the size of the worked example.
 void ShowWithPreview(TMainForm& form, QSize panel = QSize(700, 400))
@@ -86,6 +91,11 @@ private slots:
     void fontDialogCopiesToBothFontsInWhite();
     void fontDialogKeepsAMissingFace_data();
     void fontDialogKeepsAMissingFace();
+    void fontDialogBoundsSize_data();
+    void fontDialogBoundsSize();
+    void realFontDialogRefusesLargeSize();
+    void storedFontSizeHint_data();
+    void storedFontSizeHint();
     void colourDialogSharedAndRecomposedOnCancel();
     void originalPictureChosen();
     void originalPictureInvalidShowsError();
@@ -200,15 +210,25 @@ void TestMainForm::clickPlacesCalendar_data()
 {
     QTest::addColumn<Qt::MouseButton>("button");
     QTest::addColumn<QPoint>("release");
-    QTest::addColumn<QPoint>("placed");
-    QTest::newRow("centre") << Qt::LeftButton << QPoint(234, 186) << QPoint(640, 512);
-    QTest::newRow("top left") << Qt::LeftButton << QPoint(0, 0) << QPoint(0, 0);
-    QTest::newRow("last pixel") << Qt::LeftButton << QPoint(467, 371) << QPoint(1277, 1021);
-    QTest::newRow("right button") << Qt::RightButton << QPoint(234, 186) << QPoint(640, 512);
+    QTest::addColumn<QPoint>("placed"); // kFar: the calendar's far side on the screen's edge
+    QTest::addColumn<int>("fontSize");
+    QTest::newRow("centre") << Qt::LeftButton << QPoint(234, 186) << QPoint(640, 512) << 16;
+    QTest::newRow("top left") << Qt::LeftButton << QPoint(0, 0) << QPoint(0, 0) << 16;
+    // Inside the preview the release point is the corner, even where the calendar runs off.
+    QTest::newRow("last pixel") << Qt::LeftButton << QPoint(467, 371) << QPoint(1277, 1021) << 16;
+    QTest::newRow("right button") << Qt::RightButton << QPoint(234, 186) << QPoint(640, 512) << 16;
     QTest::newRow("released beyond the right and above")
-        << Qt::LeftButton << QPoint(900, -40) << QPoint(1277, 0);
+        << Qt::LeftButton << QPoint(900, -40) << QPoint(kFar, 0) << 16;
     QTest::newRow("released left and below")
-        << Qt::LeftButton << QPoint(-5, 1000) << QPoint(0, 1021);
+        << Qt::LeftButton << QPoint(-5, 1000) << QPoint(0, kFar) << 16;
+    QTest::newRow("released just below the last row")
+        << Qt::LeftButton << QPoint(100, 372) << QPoint(274, kFar) << 16;
+    QTest::newRow("released far beyond both edges")
+        << Qt::LeftButton << QPoint(2000000000, 2000000000) << QPoint(kFar, kFar) << 16;
+    QTest::newRow("released far before both edges")
+        << Qt::LeftButton << QPoint(-2000000000, -2000000000) << QPoint(0, 0) << 16;
+    QTest::newRow("calendar larger than the screen")
+        << Qt::LeftButton << QPoint(500, 400) << QPoint(0, 0) << 144;
 }
 
 void TestMainForm::clickPlacesCalendar()
@@ -216,9 +236,14 @@ void TestMainForm::clickPlacesCalendar()
     QFETCH(Qt::MouseButton, button);
     QFETCH(QPoint, release);
     QFETCH(QPoint, placed);
+    QFETCH(int, fontSize);
     TFakePlatform platform;
+    platform.Store.Values["Calendar-Font-Size"] = std::to_string(fontSize);
     TMainForm form(platform);
     ShowWithPreview(form);
+    const QSize calendar(form.FCalendar->Width(), form.FCalendar->Height());
+    if (placed.x() == kFar) placed.setX(1280 - calendar.width());
+    if (placed.y() == kFar) placed.setY(1024 - calendar.height());
     const QImage before = form.FScreenImage;
     QTest::mousePress(form.WPImage, button, {}, QPoint(100, 100));
     ReleaseAt(form.WPImage, button, release);
@@ -494,6 +519,104 @@ void TestMainForm::fontDialogKeepsAMissingFace()
     QCOMPARE(form.FCalendar->DatesFont.Name,
              pickAnotherFamily ? picked : QStringLiteral("Dorvane Missing Face"));
     QCOMPARE(form.FontDialog->Font.Name, form.FCalendar->DatesFont.Name);
+}
+
+void TestMainForm::fontDialogBoundsSize_data()
+{
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<int>("taken");
+    QTest::newRow("smallest offered") << 6 << 6;
+    QTest::newRow("largest offered") << 144 << 144;
+    QTest::newRow("below the range") << 2 << 6;
+    QTest::newRow("zero") << 0 << 6;
+    QTest::newRow("above the range") << 400 << 144;
+    QTest::newRow("far above the range") << 2147483647 << 144;
+}
+
+void TestMainForm::fontDialogBoundsSize()
+{
+    QFETCH(int, chosen);
+    QFETCH(int, taken);
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    form.FontDialog->Runner = [chosen](QWidget*, const TFont& current) {
+        TFont f = current;
+        f.Size = chosen;
+        return std::optional(f);
+    };
+    QTest::mouseClick(form.bFont, Qt::LeftButton);
+    QCOMPARE(form.FontDialog->Font.Size, taken);
+    QCOMPARE(form.FCalendar->DatesFont.Size, taken);
+    QCOMPARE(form.FCalendar->MonthFont.Size, taken);
+}
+
+// A size typed into the real dialog beyond the largest one offered gives the largest.
+void TestMainForm::realFontDialogRefusesLargeSize()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    QString typed;
+    QTimer::singleShot(0, &form, [&typed] {
+        auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+            if (qobject_cast<const QIntValidator*>(edit->validator())) {
+                edit->selectAll();
+                QTest::keyClicks(edit, QStringLiteral("400"));
+                typed = edit->text();
+            }
+        dialog->accept();
+    });
+    QTest::mouseClick(form.bFont, Qt::LeftButton);
+    QCOMPARE(typed, QStringLiteral("400"));
+    QCOMPARE(form.FCalendar->DatesFont.Size, 144);
+}
+
+void TestMainForm::storedFontSizeHint_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("hint"); // part of the notice; empty for none
+    QTest::newRow("default size") << "16"
+                                  << "";
+    QTest::newRow("a larger size that fits the screen") << "24"
+                                                        << "";
+    QTest::newRow("too small to read") << "3"
+                                       << "3 points is too small to read";
+    QTest::newRow("larger than the screen") << "144"
+                                            << "144 points gives a calendar larger";
+    QTest::newRow("out of range reads as 16") << "0"
+                                              << "";
+}
+
+// A stored size that cannot show a usable calendar is kept, and said once after the window
+// appears, with the button that mends it.
+void TestMainForm::storedFontSizeHint()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, hint);
+    TFakePlatform platform;
+    platform.Store.Values["Calendar-Font-Size"] = stored.toStdString();
+    QStringList notices;
+    platform.Inform = [&notices](const std::string& text) {
+        notices << QString::fromStdString(text);
+    };
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    QTest::qWait(20);
+    form.hide();
+    form.show();
+    QTest::qWait(20);
+    if (hint.isEmpty()) {
+        QCOMPARE(form.FontSizeHint(), QString());
+        QCOMPARE(notices, QStringList());
+        return;
+    }
+    QCOMPARE(form.FCalendar->DatesFont.Size, stored.toInt());
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices[0].contains(hint), qPrintable(notices[0]));
+    QVERIFY2(notices[0].contains(QStringLiteral("\"Font...\"")), qPrintable(notices[0]));
 }
 
 void TestMainForm::colourDialogSharedAndRecomposedOnCancel()

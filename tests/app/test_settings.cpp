@@ -188,6 +188,20 @@ void TestSettings::integerAndBooleanConversions_data()
                                                     << "x" << 204;
     QTest::newRow("font size") << "Calendar-Font-Size"
                                << "24" << 24;
+    QTest::newRow("font size 1 kept") << "Calendar-Font-Size"
+                                      << "1" << 1;
+    QTest::newRow("font size 144 kept") << "Calendar-Font-Size"
+                                        << "144" << 144;
+    QTest::newRow("font size 0 gives default") << "Calendar-Font-Size"
+                                               << "0" << 16;
+    QTest::newRow("font size 145 gives default") << "Calendar-Font-Size"
+                                                 << "145" << 16;
+    QTest::newRow("font size negative gives default") << "Calendar-Font-Size"
+                                                      << "-12" << 16;
+    QTest::newRow("font size 100000 gives default") << "Calendar-Font-Size"
+                                                    << "100000" << 16;
+    QTest::newRow("font size 2^31-1 gives default") << "Calendar-Font-Size"
+                                                    << "2147483647" << 16;
     QTest::newRow("tile 1") << "TileWallpaper"
                             << "1" << 1;
     QTest::newRow("tile not a number") << "TileWallpaper"
@@ -257,6 +271,10 @@ void TestSettings::textValues_data()
                               << "Deutsch"
                               << "Arial"
                               << "Deutsch" << false << false;
+    QTest::newRow("language in other letters") << "Calendar-Language"
+                                               << "Русский"
+                                               << "Arial"
+                                               << "Русский" << false << false;
 }
 
 void TestSettings::textValues()

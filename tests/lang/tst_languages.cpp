@@ -450,17 +450,39 @@ void TestLanguages::translate()
 void TestLanguages::shippedFilesAreComplete_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::newRow("German") << "deutsch.lng";
-    QTest::newRow("French") << "francais.lng";
+    QTest::addColumn<QString>("name"); // as the language list shows it
+    QTest::newRow("German") << "deutsch.lng"
+                            << "Deutsch";
+    QTest::newRow("French") << "Français.lng"
+                            << "Français";
+    QTest::newRow("Spanish") << "Español.lng"
+                             << "Español";
+    QTest::newRow("Italian") << "Italiano.lng"
+                             << "Italiano";
+    QTest::newRow("Dutch") << "Nederlands.lng"
+                           << "Nederlands";
+    QTest::newRow("Polish") << "Polski.lng"
+                            << "Polski";
+    QTest::newRow("Portuguese (Brazil)") << "Português (Brasil).lng"
+                                         << "Português (Brasil)";
+    QTest::newRow("Russian") << "Русский.lng"
+                             << "Русский";
+    QTest::newRow("Czech") << "Čeština.lng"
+                           << "Čeština";
+    QTest::newRow("Swedish") << "Svenska.lng"
+                             << "Svenska";
 }
 
 void TestLanguages::shippedFilesAreComplete()
 {
     QFETCH(QString, file);
+    QFETCH(QString, name);
 
     TMultiLang lang;
-    lang.LoadLanguageFile(QStringLiteral(DORVANE_LANG_DIR "/") + file);
-    QVERIFY(!lang.LanguageFile().isEmpty());
+    lang.FindLanguages(QStringLiteral(DORVANE_LANG_DIR));
+    QVERIFY2(lang.Languages.Lines().contains(name), qPrintable(lang.Languages.Lines().join(u',')));
+    lang.SelectLanguage(name);
+    QCOMPARE(QFileInfo(lang.LanguageFile()).fileName(), file);
     for (const QString& text : AllTexts) {
         const QString translated = lang.Translate(text);
         QVERIFY2(lang.Translations().IndexOfName(text) >= 0, qPrintable(text));
