@@ -5,6 +5,7 @@
 #include "Desktop.h"
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <optional>
@@ -38,12 +39,9 @@ private:
     QByteArray FOriginal;               // the file as the update found it
 };
 
-enum class TDesktopKind { Unknown, Gnome, Cinnamon, Mate, Kde, Xfce, Sway };
-
-// The desktop from XDG_CURRENT_DESKTOP (a ":"-separated list such as "ubuntu:GNOME"),
-// KDE_SESSION_VERSION and SWAYSOCK; families are tried in the order of the enumeration.
-TDesktopKind DetectDesktopKind(const QString& currentDesktop, const QString& kdeSessionVersion,
-                               const QString& swaySock);
+// The name of the desktop whose route serves the session (such as "GNOME" or "KDE"), decided
+// by XDG_CURRENT_DESKTOP, KDE_SESSION_VERSION and SWAYSOCK; empty when none is recognised.
+QString DesktopRouteName(const QProcessEnvironment& env);
 
 // "file://" and the path's bytes percent-encoded except unreserved characters and "/".
 QString FileUriFromPath(const QString& path);

@@ -216,59 +216,75 @@ void TestLinuxWallpaper::detectDesktop_data()
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("kde");
     QTest::addColumn<QString>("sway");
-    QTest::addColumn<int>("kind");
-    using K = TDesktopKind;
+    QTest::addColumn<QString>("route"); // empty: none recognised
     QTest::newRow("GNOME") << "GNOME"
                            << ""
-                           << "" << int(K::Gnome);
+                           << ""
+                           << "GNOME";
     QTest::newRow("ubuntu:GNOME") << "ubuntu:GNOME"
                                   << ""
-                                  << "" << int(K::Gnome);
+                                  << ""
+                                  << "GNOME";
     QTest::newRow("Budgie:GNOME") << "Budgie:GNOME"
                                   << ""
-                                  << "" << int(K::Gnome);
+                                  << ""
+                                  << "GNOME";
     QTest::newRow("Unity") << "Unity"
                            << ""
-                           << "" << int(K::Gnome);
+                           << ""
+                           << "GNOME";
     QTest::newRow("Pantheon") << "Pantheon"
                               << ""
-                              << "" << int(K::Gnome);
+                              << ""
+                              << "GNOME";
     QTest::newRow("lower case gnome") << "gnome"
                                       << ""
-                                      << "" << int(K::Gnome);
+                                      << ""
+                                      << "GNOME";
     QTest::newRow("X-Cinnamon") << "X-Cinnamon"
                                 << ""
-                                << "" << int(K::Cinnamon);
+                                << ""
+                                << "Cinnamon";
     QTest::newRow("MATE") << "MATE"
                           << ""
-                          << "" << int(K::Mate);
+                          << ""
+                          << "MATE";
     QTest::newRow("KDE") << "KDE"
                          << ""
-                         << "" << int(K::Kde);
+                         << ""
+                         << "KDE";
     QTest::newRow("KDE_SESSION_VERSION alone") << ""
                                                << "5"
-                                               << "" << int(K::Kde);
+                                               << ""
+                                               << "KDE";
     QTest::newRow("XFCE") << "XFCE"
                           << ""
-                          << "" << int(K::Xfce);
+                          << ""
+                          << "XFCE";
     QTest::newRow("sway") << "sway"
                           << ""
-                          << "" << int(K::Sway);
+                          << ""
+                          << "sway";
     QTest::newRow("SWAYSOCK alone") << ""
                                     << ""
-                                    << "/run/user/1000/sway.sock" << int(K::Sway);
+                                    << "/run/user/1000/sway.sock"
+                                    << "sway";
     QTest::newRow("GNOME before a stale KDE variable") << "GNOME"
                                                        << "5"
-                                                       << "" << int(K::Gnome);
+                                                       << ""
+                                                       << "GNOME";
     QTest::newRow("name inside another does not count") << "GNOMEISH:XFCE4"
                                                         << ""
-                                                        << "" << int(K::Unknown);
+                                                        << ""
+                                                        << "";
     QTest::newRow("i3") << "i3"
                         << ""
-                        << "" << int(K::Unknown);
+                        << ""
+                        << "";
     QTest::newRow("nothing") << ""
                              << ""
-                             << "" << int(K::Unknown);
+                             << ""
+                             << "";
 }
 
 void TestLinuxWallpaper::detectDesktop()
@@ -276,8 +292,12 @@ void TestLinuxWallpaper::detectDesktop()
     QFETCH(QString, current);
     QFETCH(QString, kde);
     QFETCH(QString, sway);
-    QFETCH(int, kind);
-    QCOMPARE(int(DetectDesktopKind(current, kde, sway)), kind);
+    QFETCH(QString, route);
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), current);
+    env.insert(QStringLiteral("KDE_SESSION_VERSION"), kde);
+    env.insert(QStringLiteral("SWAYSOCK"), sway);
+    QCOMPARE(DesktopRouteName(env), route);
 }
 
 void TestLinuxWallpaper::routesWithStandIns_data()
