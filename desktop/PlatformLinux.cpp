@@ -9,6 +9,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace
@@ -28,12 +36,62 @@ void RemoveOlderCopies(const QString& folder, const QString& keep)
         if (dir.filePath(name) != keep) QDir(dir.filePath(name)).removeRecursively();
 }
 
+const QString CopiesName = QStringLiteral("dorvane");
+
 const TDesktopRoute& SessionRoute()
 {
     return DetectRoute(QProcessEnvironment::systemEnvironment());
 }
 
 } // namespace
+
+QString CopiesFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' +
+           CopiesName;
+}
+
+QString TRefreshLock::FileName()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return (runtime.isEmpty() ? CopiesFolder() : runtime) + QStringLiteral("/dorvane.lock");
+}
+
+TRefreshLock::TRefreshLock(int timeoutMs)
+{
+    const QString name = FileName();
+    QDir().mkpath(QFileInfo(name).path());
+    const int fd = ::open(QFile::encodeName(name).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        FFailure = QStringLiteral("cannot open the lock file %1: %2")
+                       .arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    QDeadlineTimer deadline(timeoutMs);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            FFailure = QStringLiteral("cannot lock %1: %2")
+                           .arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+            ::close(fd);
+            return;
+        }
+        if (deadline.hasExpired()) {
+            FFailure = QStringLiteral("another refresh still holds %1 after %2 s")
+                           .arg(name)
+                           .arg(timeoutMs / 1000.0);
+            ::close(fd);
+            return;
+        }
+        QThread::msleep(50);
+    }
+    FFd = fd;
+}
+
+TRefreshLock::~TRefreshLock()
+{
+    if (FFd >= 0) ::close(FFd); // closing drops the lock
+}
 
 std::unique_ptr<TRegIniFile> TLinuxDesktop::OpenKey()
 {
@@ -57,9 +115,14 @@ void TLinuxDesktop::SetDesktopWallpaper(const std::string& path)
         Notify(text.replace(u'\r', u' ').replace(u'\n', u' ').toLocal8Bit().toStdString());
     };
     const QString source = QFile::decodeName(QByteArray::fromStdString(path));
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                           QStringLiteral("/dorvane");
     const QString failed = QStringLiteral("The wallpaper was not set: ");
+    const TRefreshLock lock(LockTimeoutMs);
+    if (!lock.Locked()) {
+        notify(failed + lock.Failure());
+        return;
+    }
+    const TDesktopRoute& route = SessionRoute();
+    const QString folder = CopiesFolder() + u'/' + QString::fromLatin1(route.Name);
 
     // A fresh folder for each refresh: desktops keep showing a cached picture for a path they
     // already know. The file keeps its name, by which the next start knows it as ours.
@@ -82,7 +145,6 @@ void TLinuxDesktop::SetDesktopWallpaper(const std::string& path)
         return;
     }
 
-    const TDesktopRoute& route = SessionRoute();
     TRouteContext context(ProcessTimeoutMs);
     bool done = false;
     QString failure = QStringLiteral("no known desktop found");
