@@ -3,6 +3,7 @@
 #include "Wallpaper.h"
 #include "uMain.h"
 
+#include "calendar/Errors.h"
 #include "desktop/Desktop.h"
 #include "dialogs/uEditHDays.h"
 #include "lang/MultiLang.h"
@@ -22,16 +23,31 @@ bool IsSilentArgument(const QString& firstArgument)
 
 int RunSilent(TDesktopPlatform& platform)
 {
+    // Started from a log-on script or a timer, standard error is the session's log: each step
+    // that stops the refresh leaves one line there.
+    const auto tell = [](const QString& text) {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    };
     TMainForm form(platform);
     // A wallpaper is only set when everything it is made of was read and composed.
-    if (!form.StartupErrors().isEmpty()) return 1;
+    if (!form.StartupErrors().isEmpty()) {
+        const QString invalid = EInvalidGraphic().Text();
+        for (const QString& text : form.StartupErrors())
+            tell(text == invalid ? text + QStringLiteral(": ") + form.FOriginalPath : text);
+        return 1;
+    }
     if (!form.ChBoxEnable->isChecked()) return 0;
     try {
         form.bSetWPClick();
-    } catch (const std::exception&) {
+    } catch (const EDorvaneError& e) {
+        tell(e.Text());
+        return 1;
+    } catch (const std::exception& e) {
+        tell(QString::fromLocal8Bit(e.what()));
         return 1;
     }
-    return 0;
+    // The desktop's own notice has already told why.
+    return platform.WallpaperFailed() ? 1 : 0;
 }
 
 namespace
@@ -55,6 +71,7 @@ public:
     }
     std::uint32_t DesktopColor() override { return FPlatform.DesktopColor(); }
     TScreenSize PrimaryScreenSize() override { return FScreen; }
+    bool WallpaperFailed() override { return FPlatform.WallpaperFailed(); }
 
 private:
     TDesktopPlatform& FPlatform;

@@ -4,18 +4,21 @@
 // picture the desktop reports, and the one line that tells a failure.
 
 #include "desktop/LinuxDesktop.h"
+#include "desktop/LinuxRoutes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include <sys/file.h>
+#include <xcb/xcb.h>
 
 namespace
 {
@@ -60,6 +63,9 @@ private slots:
     void eachRefreshUsesAFreshFolder();
     void olderCopiesNeverFollowLinks();
     void eachDesktopKeepsItsCopy();
+    void unknownDesktopUnderItsOwnWindow();
+    void swayQuotesThePath_data();
+    void swayQuotesThePath();
     void waitsForAnotherRefresh();
     void failureTellsOneLine_data();
     void failureTellsOneLine();
@@ -195,7 +201,7 @@ QString TestLinuxWallpaper::OnlyCopy() const
     return copies.size() == 1 ? copies.first() : QString();
 }
 
-// "%P" is the copy's path; "'%P'" that path in quotes; "'%U'" a quoted file URI of the copy
+// "%P" is the copy's path, also within a longer argument; "'%U'" a quoted file URI of the copy
 // that holds nothing a parser could mistake; "string:*%U*" a D-Bus string holding that URI.
 bool TestLinuxWallpaper::ArgMatches(const QString& expected, const QString& actual,
                                     const QString& copy) const
@@ -204,8 +210,8 @@ bool TestLinuxWallpaper::ArgMatches(const QString& expected, const QString& actu
         static const QRegularExpression safe(QStringLiteral("^file:///[A-Za-z0-9%/._~-]*$"));
         return safe.match(uri).hasMatch() && QUrl(uri).toLocalFile() == copy;
     };
-    if (expected == QLatin1String("%P")) return actual == copy;
-    if (expected == QLatin1String("'%P'")) return actual == u'\'' + copy + u'\'';
+    if (expected.contains(QLatin1String("%P")))
+        return actual == QString(expected).replace(QLatin1String("%P"), copy);
     if (expected == QLatin1String("'%U'"))
         return actual.startsWith(u'\'') && actual.endsWith(u'\'') &&
                uriOfCopy(actual.mid(1, actual.size() - 2));
@@ -373,26 +379,22 @@ void TestLinuxWallpaper::routesWithStandIns_data()
     QTest::newRow("XFCE, hostile path")
         << QStringList{"XDG_CURRENT_DESKTOP=XFCE"} << QStringList{"xfconf-query:0"} << true << xfce;
 
-    const TCalls sway = {{"swaymsg", "output", "*", "bg", "%P", "fill"}};
+    const TCalls sway = {{"swaymsg", "output", "*", "bg", "\"'%P'\"", "fill"}};
     const TCalls feh = {{"feh", "--bg-fill", "%P"}};
     QTest::newRow("sway by its socket") << QStringList{"SWAYSOCK=/run/sway.sock"}
                                         << QStringList{"swaymsg:0", "feh:0"} << false << sway;
     QTest::newRow("sway by name") << QStringList{"XDG_CURRENT_DESKTOP=sway"}
                                   << QStringList{"swaymsg:0", "feh:0"} << false << sway;
-    // sway parses and word-expands its command text: such a path goes to feh instead.
-    QTest::newRow("sway refuses a hostile path")
-        << QStringList{"SWAYSOCK=/run/sway.sock"} << QStringList{"swaymsg:0", "feh:0"} << true
-        << feh;
     QTest::newRow("no desktop: feh") << QStringList{} << QStringList{"feh:0"} << false << feh;
     QTest::newRow("feh, hostile path")
         << QStringList{"XDG_CURRENT_DESKTOP=i3"} << QStringList{"feh:0"} << true << feh;
-    QTest::newRow("GNOME failing: feh")
-        << QStringList{"XDG_CURRENT_DESKTOP=ubuntu:GNOME"} << QStringList{"gsettings:1", "feh:0"}
-        << false << TCalls{{"gsettings", "list-keys", "org.gnome.desktop.background"}, feh.first()};
-    QTest::newRow("MATE failing: feh")
-        << QStringList{"XDG_CURRENT_DESKTOP=MATE"} << QStringList{"gsettings:4", "feh:0"} << false
-        << TCalls{{"gsettings", "set", "org.mate.background", "picture-options", "'stretched'"},
-                  feh.first()};
+    QTest::newRow("LXQt") << QStringList{"XDG_CURRENT_DESKTOP=LXQt"}
+                          << QStringList{"pcmanfm-qt:0", "feh:0"} << true
+                          << TCalls{{"pcmanfm-qt", "--set-wallpaper", "%P",
+                                     "--wallpaper-mode=stretch"}};
+    QTest::newRow("LXDE") << QStringList{"XDG_CURRENT_DESKTOP=LXDE"}
+                          << QStringList{"pcmanfm:0", "feh:0"} << true
+                          << TCalls{{"pcmanfm", "--set-wallpaper=%P", "--wallpaper-mode=stretch"}};
 }
 
 void TestLinuxWallpaper::routesWithStandIns()
@@ -539,6 +541,129 @@ void TestLinuxWallpaper::olderCopiesNeverFollowLinks()
     QVERIFY(QFile::exists(pictures + QStringLiteral("/precious.png")));
 }
 
+void TestLinuxWallpaper::swayQuotesThePath_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("quoted"); // the folder within sway's quoted word; empty: refused
+    QTest::newRow("blank") << "my pictures"
+                           << "my pictures";
+    QTest::newRow("two blanks") << "a  b"
+                                << "a  b";
+    QTest::newRow("quote") << "ann's"
+                           << "ann'\\''s";
+    QTest::newRow("semicolon and comma") << "a;b,c"
+                                         << "a;b,c";
+    QTest::newRow("backslash and command text") << "a\\`x`(y)"
+                                                << "a\\`x`(y)";
+    QTest::newRow("double quote ends the word") << "a\"b"
+                                                << "";
+    QTest::newRow("variable") << "$mod"
+                              << "";
+    QTest::newRow("line break") << "a\nb"
+                                << "";
+}
+
+// sway strips one level of double quotes, replaces its variables, then expands the word as a
+// shell would; single quotes inside keep the path as it is.
+void TestLinuxWallpaper::swayQuotesThePath()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, quoted);
+    StandIn(QStringLiteral("swaymsg"));
+    StandIn(QStringLiteral("feh"));
+    FData = FDir->filePath(folder);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(FData));
+    qputenv("SWAYSOCK", "/run/sway.sock");
+
+    const QStringList notices = SetWallpaper(MakeSource("picture"));
+    if (quoted.isEmpty()) {
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(QLatin1String("swaymsg cannot take the path")),
+                 qPrintable(notices.first()));
+        QCOMPARE(Calls(), TCalls());
+        return;
+    }
+    QCOMPARE(notices, QStringList());
+    const QString copy = OnlyCopy();
+    QCOMPARE(Calls().value(0).value(4),
+             QStringLiteral("\"'") + QString(copy).replace(folder, quoted) + QStringLiteral("'\""));
+}
+
+// An X11 desktop that is not recognised but draws its own desktop window (XFCE without
+// XDG_CURRENT_DESKTOP, for one) hides feh's root window: the refresh says so and names the file
+// to set by hand. Without such a window feh sets it. A real X server, a window of our own.
+void TestLinuxWallpaper::unknownDesktopUnderItsOwnWindow()
+{
+    const QString xvfb =
+        QStandardPaths::findExecutable(QStringLiteral("Xvfb"), {"/usr/bin", "/bin"});
+    if (xvfb.isEmpty()) QSKIP("Xvfb is not installed");
+    QProcess server;
+    QProcessEnvironment serverEnv = QProcessEnvironment::systemEnvironment();
+    serverEnv.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin")); // its xkbcomp
+    server.setProcessEnvironment(serverEnv);
+    QString display;
+    for (int n = 140 + (QCoreApplication::applicationPid() % 50); display.isEmpty() && n < 400;
+         n += 50) {
+        if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) continue;
+        server.start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"),
+                            QStringLiteral("0"), QStringLiteral("320x200x24"),
+                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        server.waitForStarted();
+        for (int i = 0; i < 300 && server.state() == QProcess::Running; ++i) {
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
+                display = QStringLiteral(":%1").arg(n);
+                break;
+            }
+            QTest::qWait(50);
+        }
+        if (display.isEmpty()) {
+            server.kill();
+            server.waitForFinished();
+        }
+    }
+    QVERIFY2(!display.isEmpty(), "Xvfb did not start");
+    const auto stop = qScopeGuard([&server] {
+        server.terminate();
+        server.waitForFinished(5000);
+    });
+    qputenv("DISPLAY", display.toLocal8Bit());
+    QCOMPARE(X11RootSize(), std::optional(QSize(320, 200)));
+
+    StandIn(QStringLiteral("feh"));
+    QCOMPARE(SetWallpaper(MakeSource("first")), QStringList());
+    const QString first = OnlyCopy();
+
+    // The desktop's window, as xfdesktop makes it.
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    QVERIFY(!xcb_connection_has_error(c));
+    const auto disconnect = qScopeGuard([c] { xcb_disconnect(c); });
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 320, 200, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply->atom;
+        free(reply);
+        return a;
+    };
+    const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"),
+                        XCB_ATOM_ATOM, 32, 1, &type);
+    xcb_map_window(c, window);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // all done
+
+    qputenv("XDG_CURRENT_DESKTOP", "X-Unknown");
+    const QString source = MakeSource("second");
+    const QStringList notices = SetWallpaper(source);
+    QCOMPARE(notices.size(), 1);
+    for (const QString& mention : {QStringLiteral("X-Unknown"), source})
+        QVERIFY2(notices.first().contains(mention), qPrintable(notices.first()));
+    QCOMPARE(Calls().size(), 1); // feh only for the first
+    QCOMPARE(Copies(), QStringList{first});
+}
+
 // One account may log on to several desktops; each one's settings name the copy it was given
 // last, which a refresh in another desktop must leave alone.
 void TestLinuxWallpaper::eachDesktopKeepsItsCopy()
@@ -607,15 +732,28 @@ void TestLinuxWallpaper::failureTellsOneLine_data()
     QTest::newRow("no desktop, no feh")
         << QStringList{} << QByteArray() << QStringList{} << false
         << QStringList{"no known desktop found", "feh not found"} << false;
-    QTest::newRow("GNOME and feh failing with several lines")
+    // A recognised desktop never falls back to feh, whose root window it would hide.
+    QTest::newRow("GNOME failing with several lines, feh never tried")
         << QStringList{"XDG_CURRENT_DESKTOP=GNOME"}
         << QByteArray("printf 'No such schema\\nsecond line\\n' >&2")
-        << QStringList{"gsettings:1", "feh:2"} << false
-        << QStringList{"gsettings failed (exit code 1): No such schema", "feh failed (exit code 2)"}
+        << QStringList{"gsettings:1", "feh:0"} << false
+        << QStringList{"gsettings failed (exit code 1): No such schema"} << false;
+    QTest::newRow("MATE refusing a value")
+        << QStringList{"XDG_CURRENT_DESKTOP=MATE"} << QByteArray()
+        << QStringList{"gsettings:4", "feh:0"} << false
+        << QStringList{"gsettings failed (exit code 4)"} << false;
+    // Plasma not yet on the bus; its tool tells why on standard output.
+    QTest::newRow("KDE not started yet")
+        << QStringList{"XDG_CURRENT_DESKTOP=KDE"} << QByteArray("echo 'Plasmashell is not running'")
+        << QStringList{"plasma-apply-wallpaperimage:1", "dbus-send:1", "feh:0"} << false
+        << QStringList{"plasma-apply-wallpaperimage failed (exit code 1): Plasmashell is not "
+                       "running",
+                       "dbus-send failed"}
         << false;
-    QTest::newRow("sway refusing, feh missing")
-        << QStringList{"SWAYSOCK=/run/sway.sock"} << QByteArray() << QStringList{"swaymsg:0"}
-        << true << QStringList{"swaymsg cannot take the path", "feh not found"} << false;
+    QTest::newRow("sway refusing a hostile path")
+        << QStringList{"SWAYSOCK=/run/sway.sock"} << QByteArray()
+        << QStringList{"swaymsg:0", "feh:0"} << true << QStringList{"swaymsg cannot take the path"}
+        << false;
     QTest::newRow("no copy, hostile path")
         << QStringList{} << QByteArray() << QStringList{"feh:0"} << true
         << QStringList{"cannot copy", "dorvane.bmp"} << true;
@@ -650,6 +788,8 @@ void TestLinuxWallpaper::failureTellsOneLine()
         QVERIFY2(line.contains(mention), qPrintable(line));
 
     QCOMPARE(Read(before), QStringLiteral("before"));
+    for (const QStringList& call : Calls().mid(1))
+        QVERIFY2(call.first() != QLatin1String("feh"), "feh was tried");
     // The new copy is gone (a hostile row looks in its own data folder, which had none).
     QCOMPARE(Copies(), before.startsWith(FData + u'/') ? QStringList{before} : QStringList());
 }
