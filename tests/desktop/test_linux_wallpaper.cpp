@@ -73,6 +73,9 @@ private slots:
     void currentWallpaper_data();
     void currentWallpaper();
     void desktopColour();
+    void xfceDesktopColour();
+    void kdeDesktopColour_data();
+    void kdeDesktopColour();
     void primaryScreenInPhysicalPixels();
 
 private:
@@ -851,8 +854,43 @@ void TestLinuxWallpaper::currentWallpaper_data()
                                     << QByteArray("[Containments][7][Wallpaper][org.kde.image]["
                                                   "General]\nImage=/home/ann/plain.png\n")
                                     << "/home/ann/plain.png";
-    QTest::newRow("KDE without a picture")
-        << "KDE" << none << QByteArray("[Other]\nImage=x\n") << "<none>";
+    // A new profile names no picture: Plasma shows its default package.
+    QTest::newRow("KDE without a picture: the default package")
+        << "KDE" << none << QByteArray("[Other]\nImage=x\n") << "%D/wallpapers/Next";
+    QTest::newRow("KDE desktop with no Image: the default package")
+        << "KDE" << none
+        << QByteArray("[Containments][2]\nplugin=org.kde.desktopcontainment\n"
+                      "wallpaperplugin=org.kde.image\n")
+        << "%D/wallpapers/Next";
+    QTest::newRow("KDE package named")
+        << "KDE" << none
+        << QByteArray("[Containments][2]\nwallpaperplugin=org.kde.image\n"
+                      "[Containments][2][Wallpaper][org.kde.image][General]\n"
+                      "Image=file:///usr/share/wallpapers/Next\n")
+        << "/usr/share/wallpapers/Next";
+    // The user's plain colour: no picture, the colour shows.
+    QTest::newRow("KDE plain colour")
+        << "KDE" << none
+        << QByteArray("[Containments][1]\nplugin=org.kde.panel\n"
+                      "[Containments][3]\nwallpaperplugin=org.kde.color\n"
+                      "[Containments][3][Wallpaper][org.kde.color][General]\nColor=10,20,30\n"
+                      "[Containments][3][Wallpaper][org.kde.image][General]\nImage=/old.png\n")
+        << "";
+    QTest::newRow("KDE slideshow at its picture")
+        << "KDE" << none
+        << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.slideshow\n"
+                      "[Containments][3][Wallpaper][org.kde.slideshow][General]\n"
+                      "Image=file:///home/ann/s/now.jpg\nSlidePaths=%D/slides\n")
+        << "/home/ann/s/now.jpg";
+    QTest::newRow("KDE slideshow, its first picture")
+        << "KDE" << none
+        << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.slideshow\n"
+                      "[Containments][3][Wallpaper][org.kde.slideshow][General]\n"
+                      "SlidePaths=%D/none,%D/slides\n")
+        << "%D/slides/a.jpg";
+    QTest::newRow("KDE picture of the day: cannot tell")
+        << "KDE" << none << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.potd\n")
+        << "<none>";
     QTest::newRow("sway cannot tell") << "sway" << none << none << "<none>";
     QTest::newRow("unknown desktop") << "" << none << none << "<none>";
 }
@@ -863,6 +901,14 @@ void TestLinuxWallpaper::currentWallpaper()
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, plasma);
     QFETCH(QString, expected);
+    // Data of Plasma: its default package, a slideshow's folder.
+    QVERIFY(QDir().mkpath(FData + QStringLiteral("/wallpapers/Next/contents/images")));
+    QVERIFY(QDir().mkpath(FData + QStringLiteral("/slides")));
+    for (const char* name : {"b.jpg", "a.jpg"})
+        QVERIFY(QFile(FData + QStringLiteral("/slides/") + QLatin1String(name))
+                    .open(QIODevice::WriteOnly));
+    plasma.replace("%D", QFile::encodeName(FData));
+    expected.replace(QLatin1String("%D"), FData);
 
     qputenv("XDG_CURRENT_DESKTOP", desktop.toLocal8Bit());
     StandIn(QStringLiteral("gsettings"), 0, body);
@@ -895,6 +941,59 @@ void TestLinuxWallpaper::desktopColour()
     qputenv("XDG_CURRENT_DESKTOP", "GNOME");
     RealGsettings({"set", "org.gnome.desktop.background", "primary-color", "'#102030'"});
     QCOMPARE(TLinuxDesktop().DesktopColor(), 0x00302010u); // red in the low byte
+}
+
+// XFCE keeps the colour of each backdrop beside its picture.
+void TestLinuxWallpaper::xfceDesktopColour()
+{
+    qputenv("XDG_CURRENT_DESKTOP", "XFCE");
+    StandIn(QStringLiteral("xfconf-query"), 0,
+            "case \"$3\" in -l) printf '%s\\n' /backdrop/screen0/monitorA/workspace0/last-image "
+            "/backdrop/screen0/monitorA/workspace0/rgba1 ;; "
+            "-p) [ \"$4\" = /backdrop/screen0/monitorA/workspace0/rgba1 ] && "
+            "printf 'Value is an array with 4 items:\\n\\n0.2\\n0.4\\n1.000000\\n1\\n' ;; esac");
+    QCOMPARE(TLinuxDesktop().DesktopColor(), 0x00FF6633u);
+}
+
+void TestLinuxWallpaper::kdeDesktopColour_data()
+{
+    QTest::addColumn<QByteArray>("plasma");
+    QTest::addColumn<uint>("expected");
+    QTest::newRow("plain colour") << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.color\n"
+                                                "[Containments][3][Wallpaper][org.kde.color]["
+                                                "General]\nColor=16,32,48\n")
+                                  << 0x00302010u;
+    // After a refresh the desktop shows our image; the colour the user chose stays.
+    QTest::newRow("plain colour kept under an image")
+        << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.image\n"
+                      "[Containments][3][Wallpaper][org.kde.color][General]\nColor=1,2,3\n"
+                      "[Containments][3][Wallpaper][org.kde.image][General]\nImage=/a.bmp\n")
+        << 0x00030201u;
+    QTest::newRow("image's colour")
+        << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.image\n"
+                      "[Containments][3][Wallpaper][org.kde.image]["
+                      "General]\nColor=#ff8000\n")
+        << 0x000080FFu;
+    QTest::newRow("none") << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.image\n") << 0u;
+    QTest::newRow("not a colour") << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.color\n"
+                                                "[Containments][3][Wallpaper][org.kde.color]["
+                                                "General]\nColor=300,0,0\n")
+                                  << 0u;
+}
+
+void TestLinuxWallpaper::kdeDesktopColour()
+{
+    QFETCH(QByteArray, plasma);
+    QFETCH(uint, expected);
+    qputenv("XDG_CURRENT_DESKTOP", "KDE");
+    const QString path =
+        FDir->filePath(QStringLiteral("config/plasma-org.kde.plasma.desktop-appletsrc"));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(plasma);
+    f.close();
+    QCOMPARE(TLinuxDesktop().DesktopColor(), expected);
 }
 
 // The offscreen screen of this test is 640 x 512 logical pixels at a ratio of 2.
