@@ -53,9 +53,10 @@ int RunSilent(TDesktopPlatform& platform)
 namespace
 {
 
-// The platform as it is, but for the screen: drawing offscreen because there is no display at
-// all (a timer, a remote shell), the last generated wallpaper's size stands in for the screen's,
-// so the refresh keeps the size the desktop was made for.
+// The platform as it is, but for the screen: drawing offscreen because there is no window system
+// connection (a timer, a remote shell, a missing platform plugin), the size the desktop tells or
+// the last generated wallpaper's stands in for the screen's, so the refresh keeps the size the
+// desktop was made for.
 class TRememberedScreen : public TDesktopPlatform
 {
 public:
@@ -72,6 +73,7 @@ public:
     std::uint32_t DesktopColor() override { return FPlatform.DesktopColor(); }
     TScreenSize PrimaryScreenSize() override { return FScreen; }
     bool WallpaperFailed() override { return FPlatform.WallpaperFailed(); }
+    std::optional<TScreenSize> DesktopScreenSize() override { return FScreen; }
 
 private:
     TDesktopPlatform& FPlatform;
@@ -114,10 +116,15 @@ int RunDorvane(int argc, char** argv)
     }
 
     if (silent) {
+        // Drawing offscreen (no display, or no Qt platform plugin for it), the screen's size is
+        // asked of the desktop; the size of the last generated wallpaper is the last resort.
         if (!platformChosen && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            std::optional<TScreenSize> screen = platform->DesktopScreenSize();
             const QSize last = QImageReader(GeneratedWallpaperPath()).size();
-            if (last.width() > 0 && last.height() > 0) {
-                TRememberedScreen remembered(*platform, {last.width(), last.height()});
+            if (!screen && last.width() > 0 && last.height() > 0)
+                screen = TScreenSize{last.width(), last.height()};
+            if (screen) {
+                TRememberedScreen remembered(*platform, *screen);
                 return RunSilent(remembered);
             }
         }

@@ -76,6 +76,9 @@ struct TDesktopRoute {
     std::optional<QString> (*Current)(TRouteContext& context);
     // The desktop's background colour; nullopt when it keeps none.
     std::optional<QColor> (*Color)(TRouteContext& context);
+    // The size of the desktop's main screen in pixels, asked of the desktop itself; nullopt
+    // when it cannot tell.
+    std::optional<QSize> (*Screen)(TRouteContext& context) = nullptr;
 };
 
 // The route of the session's desktop, tried in the table's order; the fallback (feh on the X11

@@ -186,6 +186,18 @@ TScreenSize TLinuxDesktop::PrimaryScreenSize()
     return {qRound(screen->size().width() * ratio), qRound(screen->size().height() * ratio)};
 }
 
+std::optional<TScreenSize> TLinuxDesktop::DesktopScreenSize()
+{
+    std::optional<QSize> size;
+    if (const TDesktopRoute& route = SessionRoute(); route.Screen) {
+        TRouteContext context(ProcessTimeoutMs);
+        size = route.Screen(context);
+    }
+    if (!size) size = X11RootSize();
+    if (!size || size->isEmpty()) return std::nullopt;
+    return TScreenSize{size->width(), size->height()};
+}
+
 std::unique_ptr<TDesktopPlatform> CreateDesktopPlatform()
 {
     return std::make_unique<TLinuxDesktop>();

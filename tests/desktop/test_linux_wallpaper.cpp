@@ -82,6 +82,7 @@ private:
     // A stand-in that records its arguments and then runs `body` (shell text).
     void StandIn(const QString& name, int exitCode = 0, const QByteArray& body = {});
     void LinkReal(const QString& name);
+    void WritePlasma(const QByteArray& config); // Plasma's applet configuration
     TCalls Calls() const;
     // The desktop's variables ("NAME=value"), and a hostile data folder where asked.
     void SetEnvironment(const QStringList& env, bool hostile);
@@ -135,6 +136,16 @@ void TestLinuxWallpaper::LinkReal(const QString& name)
     const QString real = QStandardPaths::findExecutable(name, {"/usr/bin", "/bin"});
     if (real.isEmpty()) QSKIP(qPrintable(name + QStringLiteral(" is not installed")));
     QVERIFY(QFile::link(real, FBin + u'/' + name));
+}
+
+void TestLinuxWallpaper::WritePlasma(const QByteArray& config)
+{
+    const QString path =
+        FDir->filePath(QStringLiteral("config/plasma-org.kde.plasma.desktop-appletsrc"));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(config);
 }
 
 TCalls TestLinuxWallpaper::Calls() const
@@ -913,14 +924,7 @@ void TestLinuxWallpaper::currentWallpaper()
     qputenv("XDG_CURRENT_DESKTOP", desktop.toLocal8Bit());
     StandIn(QStringLiteral("gsettings"), 0, body);
     StandIn(QStringLiteral("xfconf-query"), 0, body);
-    if (!plasma.isEmpty()) {
-        const QString path =
-            FDir->filePath(QStringLiteral("config/plasma-org.kde.plasma.desktop-appletsrc"));
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(plasma);
-    }
+    if (!plasma.isEmpty()) WritePlasma(plasma);
     const std::optional<std::string> shown = TLinuxDesktop().CurrentWallpaper();
     QCOMPARE(shown ? QFile::decodeName(QByteArray::fromStdString(*shown))
                    : QStringLiteral("<none>"),
@@ -986,13 +990,7 @@ void TestLinuxWallpaper::kdeDesktopColour()
     QFETCH(QByteArray, plasma);
     QFETCH(uint, expected);
     qputenv("XDG_CURRENT_DESKTOP", "KDE");
-    const QString path =
-        FDir->filePath(QStringLiteral("config/plasma-org.kde.plasma.desktop-appletsrc"));
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(plasma);
-    f.close();
+    WritePlasma(plasma);
     QCOMPARE(TLinuxDesktop().DesktopColor(), expected);
 }
 
