@@ -104,16 +104,14 @@ int RunDorvane(int argc, char** argv)
     Lang.FindLanguages();
 
     const std::unique_ptr<TDesktopPlatform> platform = CreateDesktopPlatform();
-    if (ShowsWindows()) {
-        platform->Inform = [](const std::string& text) {
+    // A silent refresh also leaves the notice in the session's log, box or no box.
+    const bool windows = ShowsWindows();
+    platform->Inform = [windows, silent](const std::string& text) {
+        if (silent || !windows) std::fprintf(stderr, "%s\n", text.c_str());
+        if (windows)
             QMessageBox::information(nullptr, QStringLiteral("Information"),
                                      QString::fromLocal8Bit(text.c_str()));
-        };
-    } else {
-        platform->Inform = [](const std::string& text) {
-            std::fprintf(stderr, "%s\n", text.c_str());
-        };
-    }
+    };
 
     if (silent) {
         // Drawing offscreen (no display, or no Qt platform plugin for it), the screen's size is

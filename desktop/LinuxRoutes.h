@@ -95,6 +95,6 @@ std::optional<QString> ParseGVariantString(QString text);
 QString PathFromUri(const QString& uri);
 
 // The X11 display of $DISPLAY, asked directly: the root window's size, and whether a window of
-// the type _NET_WM_WINDOW_TYPE_DESKTOP (a desktop's own window, which hides the root) is shown.
+// the type _NET_WM_WINDOW_TYPE_DESKTOP (a desktop's own window, which hides the root) exists.
 std::optional<QSize> X11RootSize();
-bool X11DesktopWindowShown();
+bool X11DesktopWindowExists();

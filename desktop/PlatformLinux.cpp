@@ -123,7 +123,7 @@ void TLinuxDesktop::SetDesktopWallpaper(const std::string& path)
     const TDesktopRoute& route = SessionRoute();
     const bool known = &route != &FallbackRoute();
     // feh draws on the root window, which a desktop's own window hides: it would seem to work.
-    if (!known && X11DesktopWindowShown()) {
+    if (!known && X11DesktopWindowExists()) {
         const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
         return fail(QStringLiteral("the desktop (XDG_CURRENT_DESKTOP \"%1\") draws its own "
                                    "window over the root window and is not one Dorvane knows; "

@@ -665,7 +665,7 @@ void TestLinuxWallpaper::unknownDesktopUnderItsOwnWindow()
     const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"),
                         XCB_ATOM_ATOM, 32, 1, &type);
-    xcb_map_window(c, window);
+    // Left unmapped, as xfdesktop's window is until it shows: it will cover the root all the same.
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // all done
 
     qputenv("XDG_CURRENT_DESKTOP", "X-Unknown");
