@@ -3,6 +3,7 @@
 #include "Wallpaper.h"
 #include "uMain.h"
 
+#include "calendar/Errors.h"
 #include "desktop/Desktop.h"
 #include "dialogs/uEditHDays.h"
 #include "lang/MultiLang.h"
@@ -23,24 +24,40 @@ bool IsSilentArgument(const QString& firstArgument)
 
 int RunSilent(TDesktopPlatform& platform)
 {
+    // Started from a log-on script or a timer, standard error is the session's log: each step
+    // that stops the refresh leaves one line there.
+    const auto tell = [](const QString& text) {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    };
     TMainForm form(platform);
     // A wallpaper is only set when everything it is made of was read and composed.
-    if (!form.StartupErrors().isEmpty()) return 1;
+    if (!form.StartupErrors().isEmpty()) {
+        const QString invalid = EInvalidGraphic().Text();
+        for (const QString& text : form.StartupErrors())
+            tell(text == invalid ? text + QStringLiteral(": ") + form.FOriginalPath : text);
+        return 1;
+    }
     if (!form.ChBoxEnable->isChecked()) return 0;
     try {
         form.bSetWPClick();
-    } catch (const std::exception&) {
+    } catch (const EDorvaneError& e) {
+        tell(e.Text());
+        return 1;
+    } catch (const std::exception& e) {
+        tell(QString::fromLocal8Bit(e.what()));
         return 1;
     }
-    return 0;
+    // The desktop's own notice has already told why.
+    return platform.WallpaperFailed() ? 1 : 0;
 }
 
 namespace
 {
 
-// The platform as it is, but for the screen: drawing offscreen because there is no display at
-// all (a timer, a remote shell), the last generated wallpaper's size stands in for the screen's,
-// so the refresh keeps the size the desktop was made for.
+// The platform as it is, but for the screen: drawing offscreen because there is no window system
+// connection (a timer, a remote shell, a missing platform plugin), the size the desktop tells or
+// the last generated wallpaper's stands in for the screen's, so the refresh keeps the size the
+// desktop was made for.
 class TRememberedScreen : public TDesktopPlatform
 {
 public:
@@ -56,6 +73,8 @@ public:
     }
     std::uint32_t DesktopColor() override { return FPlatform.DesktopColor(); }
     TScreenSize PrimaryScreenSize() override { return FScreen; }
+    bool WallpaperFailed() override { return FPlatform.WallpaperFailed(); }
+    std::optional<TScreenSize> DesktopScreenSize() override { return FScreen; }
 
 private:
     TDesktopPlatform& FPlatform;
@@ -87,22 +106,25 @@ int RunDorvane(int argc, char** argv)
     Lang.FindLanguages();
 
     const std::unique_ptr<TDesktopPlatform> platform = CreateDesktopPlatform();
-    if (ShowsWindows()) {
-        platform->Inform = [](const std::string& text) {
+    // A silent refresh also leaves the notice in the session's log, box or no box.
+    const bool windows = ShowsWindows();
+    platform->Inform = [windows, silent](const std::string& text) {
+        if (silent || !windows) std::fprintf(stderr, "%s\n", text.c_str());
+        if (windows)
             QMessageBox::information(nullptr, QStringLiteral("Information"),
                                      QString::fromLocal8Bit(text.c_str()));
-        };
-    } else {
-        platform->Inform = [](const std::string& text) {
-            std::fprintf(stderr, "%s\n", text.c_str());
-        };
-    }
+    };
 
     if (silent) {
+        // Drawing offscreen (no display, or no Qt platform plugin for it), the screen's size is
+        // asked of the desktop; the size of the last generated wallpaper is the last resort.
         if (!platformChosen && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            std::optional<TScreenSize> screen = platform->DesktopScreenSize();
             const QSize last = QImageReader(GeneratedWallpaperPath()).size();
-            if (last.width() > 0 && last.height() > 0) {
-                TRememberedScreen remembered(*platform, {last.width(), last.height()});
+            if (!screen && last.width() > 0 && last.height() > 0)
+                screen = TScreenSize{last.width(), last.height()};
+            if (screen) {
+                TRememberedScreen remembered(*platform, *screen);
                 return RunSilent(remembered);
             }
         }

@@ -75,15 +75,30 @@ public:
     // The primary display in physical pixels.
     virtual TScreenSize PrimaryScreenSize() = 0;
 
+    // The main screen's size as the desktop itself tells it, for a run that has no window
+    // system connection; nullopt where it cannot tell.
+    virtual std::optional<TScreenSize> DesktopScreenSize() { return std::nullopt; }
+
     // Shows a notice (caption "Information", one OK button); the program sets it to a message
     // box, or to standard error when there is no display.
     std::function<void(const std::string& text)> Inform;
+
+    // Whether the last SetDesktopWallpaper left the desktop as it was; its notice said why. A
+    // silent refresh then ends with a failure.
+    virtual bool WallpaperFailed() { return FWallpaperFailed; }
 
 protected:
     void Notify(const std::string& text)
     {
         if (Inform) Inform(text);
     }
+    void NotifyFailure(const std::string& text)
+    {
+        FWallpaperFailed = true;
+        Notify(text);
+    }
+
+    bool FWallpaperFailed = false;
 };
 
 // The platform layer of the machine the program was built for.

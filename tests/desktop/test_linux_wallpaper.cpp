@@ -4,16 +4,21 @@
 // picture the desktop reports, and the one line that tells a failure.
 
 #include "desktop/LinuxDesktop.h"
+#include "desktop/LinuxRoutes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <sys/file.h>
+#include <xcb/xcb.h>
 
 namespace
 {
@@ -57,23 +62,33 @@ private slots:
     void mateLiteralReadsBackAsThePath();
     void eachRefreshUsesAFreshFolder();
     void olderCopiesNeverFollowLinks();
+    void eachDesktopKeepsItsCopy();
+    void unknownDesktopUnderItsOwnWindow();
+    void swayQuotesThePath_data();
+    void swayQuotesThePath();
+    void waitsForAnotherRefresh();
     void failureTellsOneLine_data();
     void failureTellsOneLine();
 
     void currentWallpaper_data();
     void currentWallpaper();
     void desktopColour();
+    void xfceDesktopColour();
+    void kdeDesktopColour_data();
+    void kdeDesktopColour();
     void primaryScreenInPhysicalPixels();
 
 private:
     // A stand-in that records its arguments and then runs `body` (shell text).
     void StandIn(const QString& name, int exitCode = 0, const QByteArray& body = {});
     void LinkReal(const QString& name);
+    void WritePlasma(const QByteArray& config); // Plasma's applet configuration
     TCalls Calls() const;
     // The desktop's variables ("NAME=value"), and a hostile data folder where asked.
     void SetEnvironment(const QStringList& env, bool hostile);
     QString MakeSource(const QByteArray& content);
     QStringList SetWallpaper(const QString& source); // returns the notices
+    QStringList Copies() const;                      // every copy, of every desktop
     QString OnlyCopy() const;                        // the copy the desktop was handed
     bool ArgMatches(const QString& expected, const QString& actual, const QString& copy) const;
     QString RealGsettings(const QStringList& args) const;
@@ -96,8 +111,8 @@ void TestLinuxWallpaper::init()
     qputenv("XDG_CONFIG_HOME", FDir->filePath(QStringLiteral("config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", FData.toLocal8Bit());
     qputenv("GSETTINGS_BACKEND", "keyfile");
-    for (const char* name :
-         {"XDG_CURRENT_DESKTOP", "KDE_SESSION_VERSION", "SWAYSOCK", "DBUS_SESSION_BUS_ADDRESS"})
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "KDE_SESSION_VERSION", "SWAYSOCK",
+                             "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"})
         qunsetenv(name);
     QDir::setCurrent(FDir->path());
 }
@@ -121,6 +136,16 @@ void TestLinuxWallpaper::LinkReal(const QString& name)
     const QString real = QStandardPaths::findExecutable(name, {"/usr/bin", "/bin"});
     if (real.isEmpty()) QSKIP(qPrintable(name + QStringLiteral(" is not installed")));
     QVERIFY(QFile::link(real, FBin + u'/' + name));
+}
+
+void TestLinuxWallpaper::WritePlasma(const QByteArray& config)
+{
+    const QString path =
+        FDir->filePath(QStringLiteral("config/plasma-org.kde.plasma.desktop-appletsrc"));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(config);
 }
 
 TCalls TestLinuxWallpaper::Calls() const
@@ -172,15 +197,25 @@ QStringList TestLinuxWallpaper::SetWallpaper(const QString& source)
     return notices;
 }
 
-QString TestLinuxWallpaper::OnlyCopy() const
+QStringList TestLinuxWallpaper::Copies() const
 {
+    QStringList copies;
     const QDir folder(FData + QStringLiteral("/dorvane"));
-    const QStringList copies = folder.entryList({"wallpaper-*"}, QDir::Dirs);
-    return copies.size() == 1 ? folder.filePath(copies.first() + QStringLiteral("/dorvane.bmp"))
-                              : QString();
+    for (const QString& desktop : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir desktopFolder(folder.filePath(desktop));
+        for (const QString& copy : desktopFolder.entryList({"wallpaper-*"}, QDir::Dirs))
+            copies << desktopFolder.filePath(copy + QStringLiteral("/dorvane.bmp"));
+    }
+    return copies;
 }
 
-// "%P" is the copy's path; "'%P'" that path in quotes; "'%U'" a quoted file URI of the copy
+QString TestLinuxWallpaper::OnlyCopy() const
+{
+    const QStringList copies = Copies();
+    return copies.size() == 1 ? copies.first() : QString();
+}
+
+// "%P" is the copy's path, also within a longer argument; "'%U'" a quoted file URI of the copy
 // that holds nothing a parser could mistake; "string:*%U*" a D-Bus string holding that URI.
 bool TestLinuxWallpaper::ArgMatches(const QString& expected, const QString& actual,
                                     const QString& copy) const
@@ -189,8 +224,8 @@ bool TestLinuxWallpaper::ArgMatches(const QString& expected, const QString& actu
         static const QRegularExpression safe(QStringLiteral("^file:///[A-Za-z0-9%/._~-]*$"));
         return safe.match(uri).hasMatch() && QUrl(uri).toLocalFile() == copy;
     };
-    if (expected == QLatin1String("%P")) return actual == copy;
-    if (expected == QLatin1String("'%P'")) return actual == u'\'' + copy + u'\'';
+    if (expected.contains(QLatin1String("%P")))
+        return actual == QString(expected).replace(QLatin1String("%P"), copy);
     if (expected == QLatin1String("'%U'"))
         return actual.startsWith(u'\'') && actual.endsWith(u'\'') &&
                uriOfCopy(actual.mid(1, actual.size() - 2));
@@ -216,59 +251,75 @@ void TestLinuxWallpaper::detectDesktop_data()
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("kde");
     QTest::addColumn<QString>("sway");
-    QTest::addColumn<int>("kind");
-    using K = TDesktopKind;
+    QTest::addColumn<QString>("route"); // empty: none recognised
     QTest::newRow("GNOME") << "GNOME"
                            << ""
-                           << "" << int(K::Gnome);
+                           << ""
+                           << "GNOME";
     QTest::newRow("ubuntu:GNOME") << "ubuntu:GNOME"
                                   << ""
-                                  << "" << int(K::Gnome);
+                                  << ""
+                                  << "GNOME";
     QTest::newRow("Budgie:GNOME") << "Budgie:GNOME"
                                   << ""
-                                  << "" << int(K::Gnome);
+                                  << ""
+                                  << "GNOME";
     QTest::newRow("Unity") << "Unity"
                            << ""
-                           << "" << int(K::Gnome);
+                           << ""
+                           << "GNOME";
     QTest::newRow("Pantheon") << "Pantheon"
                               << ""
-                              << "" << int(K::Gnome);
+                              << ""
+                              << "GNOME";
     QTest::newRow("lower case gnome") << "gnome"
                                       << ""
-                                      << "" << int(K::Gnome);
+                                      << ""
+                                      << "GNOME";
     QTest::newRow("X-Cinnamon") << "X-Cinnamon"
                                 << ""
-                                << "" << int(K::Cinnamon);
+                                << ""
+                                << "Cinnamon";
     QTest::newRow("MATE") << "MATE"
                           << ""
-                          << "" << int(K::Mate);
+                          << ""
+                          << "MATE";
     QTest::newRow("KDE") << "KDE"
                          << ""
-                         << "" << int(K::Kde);
+                         << ""
+                         << "KDE";
     QTest::newRow("KDE_SESSION_VERSION alone") << ""
                                                << "5"
-                                               << "" << int(K::Kde);
+                                               << ""
+                                               << "KDE";
     QTest::newRow("XFCE") << "XFCE"
                           << ""
-                          << "" << int(K::Xfce);
+                          << ""
+                          << "XFCE";
     QTest::newRow("sway") << "sway"
                           << ""
-                          << "" << int(K::Sway);
+                          << ""
+                          << "sway";
     QTest::newRow("SWAYSOCK alone") << ""
                                     << ""
-                                    << "/run/user/1000/sway.sock" << int(K::Sway);
+                                    << "/run/user/1000/sway.sock"
+                                    << "sway";
     QTest::newRow("GNOME before a stale KDE variable") << "GNOME"
                                                        << "5"
-                                                       << "" << int(K::Gnome);
+                                                       << ""
+                                                       << "GNOME";
     QTest::newRow("name inside another does not count") << "GNOMEISH:XFCE4"
                                                         << ""
-                                                        << "" << int(K::Unknown);
+                                                        << ""
+                                                        << "";
     QTest::newRow("i3") << "i3"
                         << ""
-                        << "" << int(K::Unknown);
+                        << ""
+                        << "";
     QTest::newRow("nothing") << ""
                              << ""
-                             << "" << int(K::Unknown);
+                             << ""
+                             << "";
 }
 
 void TestLinuxWallpaper::detectDesktop()
@@ -276,8 +327,12 @@ void TestLinuxWallpaper::detectDesktop()
     QFETCH(QString, current);
     QFETCH(QString, kde);
     QFETCH(QString, sway);
-    QFETCH(int, kind);
-    QCOMPARE(int(DetectDesktopKind(current, kde, sway)), kind);
+    QFETCH(QString, route);
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), current);
+    env.insert(QStringLiteral("KDE_SESSION_VERSION"), kde);
+    env.insert(QStringLiteral("SWAYSOCK"), sway);
+    QCOMPARE(DesktopRouteName(env), route);
 }
 
 void TestLinuxWallpaper::routesWithStandIns_data()
@@ -338,26 +393,22 @@ void TestLinuxWallpaper::routesWithStandIns_data()
     QTest::newRow("XFCE, hostile path")
         << QStringList{"XDG_CURRENT_DESKTOP=XFCE"} << QStringList{"xfconf-query:0"} << true << xfce;
 
-    const TCalls sway = {{"swaymsg", "output", "*", "bg", "%P", "fill"}};
+    const TCalls sway = {{"swaymsg", "output", "*", "bg", "\"'%P'\"", "fill"}};
     const TCalls feh = {{"feh", "--bg-fill", "%P"}};
     QTest::newRow("sway by its socket") << QStringList{"SWAYSOCK=/run/sway.sock"}
                                         << QStringList{"swaymsg:0", "feh:0"} << false << sway;
     QTest::newRow("sway by name") << QStringList{"XDG_CURRENT_DESKTOP=sway"}
                                   << QStringList{"swaymsg:0", "feh:0"} << false << sway;
-    // sway parses and word-expands its command text: such a path goes to feh instead.
-    QTest::newRow("sway refuses a hostile path")
-        << QStringList{"SWAYSOCK=/run/sway.sock"} << QStringList{"swaymsg:0", "feh:0"} << true
-        << feh;
     QTest::newRow("no desktop: feh") << QStringList{} << QStringList{"feh:0"} << false << feh;
     QTest::newRow("feh, hostile path")
         << QStringList{"XDG_CURRENT_DESKTOP=i3"} << QStringList{"feh:0"} << true << feh;
-    QTest::newRow("GNOME failing: feh")
-        << QStringList{"XDG_CURRENT_DESKTOP=ubuntu:GNOME"} << QStringList{"gsettings:1", "feh:0"}
-        << false << TCalls{{"gsettings", "list-keys", "org.gnome.desktop.background"}, feh.first()};
-    QTest::newRow("MATE failing: feh")
-        << QStringList{"XDG_CURRENT_DESKTOP=MATE"} << QStringList{"gsettings:4", "feh:0"} << false
-        << TCalls{{"gsettings", "set", "org.mate.background", "picture-options", "'stretched'"},
-                  feh.first()};
+    QTest::newRow("LXQt") << QStringList{"XDG_CURRENT_DESKTOP=LXQt"}
+                          << QStringList{"pcmanfm-qt:0", "feh:0"} << true
+                          << TCalls{{"pcmanfm-qt", "--set-wallpaper", "%P",
+                                     "--wallpaper-mode=stretch"}};
+    QTest::newRow("LXDE") << QStringList{"XDG_CURRENT_DESKTOP=LXDE"}
+                          << QStringList{"pcmanfm:0", "feh:0"} << true
+                          << TCalls{{"pcmanfm", "--set-wallpaper=%P", "--wallpaper-mode=stretch"}};
 }
 
 void TestLinuxWallpaper::routesWithStandIns()
@@ -383,7 +434,7 @@ void TestLinuxWallpaper::routesWithStandIns()
 
     const QString copy = OnlyCopy();
     QVERIFY2(!copy.isEmpty(), "no single fresh copy");
-    QVERIFY(copy.startsWith(FData + QStringLiteral("/dorvane/wallpaper-")));
+    QVERIFY(copy.startsWith(FData + QStringLiteral("/dorvane/")));
     QCOMPARE(Read(copy), QStringLiteral("picture"));
 
     const TCalls calls = Calls();
@@ -496,12 +547,192 @@ void TestLinuxWallpaper::olderCopiesNeverFollowLinks()
     QFile precious(pictures + QStringLiteral("/precious.png"));
     QVERIFY(precious.open(QIODevice::WriteOnly));
     precious.close();
-    QVERIFY(QDir().mkpath(FData + QStringLiteral("/dorvane")));
-    QVERIFY(QFile::link(pictures, FData + QStringLiteral("/dorvane/wallpaper-link")));
+    QVERIFY(QDir().mkpath(FData + QStringLiteral("/dorvane/feh")));
+    QVERIFY(QFile::link(pictures, FData + QStringLiteral("/dorvane/feh/wallpaper-link")));
 
     StandIn(QStringLiteral("feh"));
     QCOMPARE(SetWallpaper(MakeSource("picture")), QStringList());
     QVERIFY(QFile::exists(pictures + QStringLiteral("/precious.png")));
+}
+
+void TestLinuxWallpaper::swayQuotesThePath_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("quoted"); // the folder within sway's quoted word; empty: refused
+    QTest::newRow("blank") << "my pictures"
+                           << "my pictures";
+    QTest::newRow("two blanks") << "a  b"
+                                << "a  b";
+    QTest::newRow("quote") << "ann's"
+                           << "ann'\\''s";
+    QTest::newRow("semicolon and comma") << "a;b,c"
+                                         << "a;b,c";
+    QTest::newRow("backslash and command text") << "a\\`x`(y)"
+                                                << "a\\`x`(y)";
+    QTest::newRow("double quote ends the word") << "a\"b"
+                                                << "";
+    QTest::newRow("variable") << "$mod"
+                              << "";
+    QTest::newRow("line break") << "a\nb"
+                                << "";
+}
+
+// sway strips one level of double quotes, replaces its variables, then expands the word as a
+// shell would; single quotes inside keep the path as it is.
+void TestLinuxWallpaper::swayQuotesThePath()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, quoted);
+    StandIn(QStringLiteral("swaymsg"));
+    StandIn(QStringLiteral("feh"));
+    FData = FDir->filePath(folder);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(FData));
+    qputenv("SWAYSOCK", "/run/sway.sock");
+
+    const QStringList notices = SetWallpaper(MakeSource("picture"));
+    if (quoted.isEmpty()) {
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(QLatin1String("swaymsg cannot take the path")),
+                 qPrintable(notices.first()));
+        QCOMPARE(Calls(), TCalls());
+        return;
+    }
+    QCOMPARE(notices, QStringList());
+    const QString copy = OnlyCopy();
+    QCOMPARE(Calls().value(0).value(4),
+             QStringLiteral("\"'") + QString(copy).replace(folder, quoted) + QStringLiteral("'\""));
+}
+
+// An X11 desktop that is not recognised but draws its own desktop window (XFCE without
+// XDG_CURRENT_DESKTOP, for one) hides feh's root window: the refresh says so and names the file
+// to set by hand. Without such a window feh sets it. A real X server, a window of our own.
+void TestLinuxWallpaper::unknownDesktopUnderItsOwnWindow()
+{
+    const QString xvfb =
+        QStandardPaths::findExecutable(QStringLiteral("Xvfb"), {"/usr/bin", "/bin"});
+    if (xvfb.isEmpty()) QSKIP("Xvfb is not installed");
+    QProcess server;
+    QProcessEnvironment serverEnv = QProcessEnvironment::systemEnvironment();
+    serverEnv.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin")); // its xkbcomp
+    server.setProcessEnvironment(serverEnv);
+    QString display;
+    for (int n = 140 + (QCoreApplication::applicationPid() % 50); display.isEmpty() && n < 400;
+         n += 50) {
+        if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) continue;
+        server.start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"),
+                            QStringLiteral("0"), QStringLiteral("320x200x24"),
+                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        server.waitForStarted();
+        for (int i = 0; i < 300 && server.state() == QProcess::Running; ++i) {
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
+                display = QStringLiteral(":%1").arg(n);
+                break;
+            }
+            QTest::qWait(50);
+        }
+        if (display.isEmpty()) {
+            server.kill();
+            server.waitForFinished();
+        }
+    }
+    QVERIFY2(!display.isEmpty(), "Xvfb did not start");
+    const auto stop = qScopeGuard([&server] {
+        server.terminate();
+        server.waitForFinished(5000);
+    });
+    qputenv("DISPLAY", display.toLocal8Bit());
+    QCOMPARE(X11RootSize(), std::optional(QSize(320, 200)));
+
+    StandIn(QStringLiteral("feh"));
+    QCOMPARE(SetWallpaper(MakeSource("first")), QStringList());
+    const QString first = OnlyCopy();
+
+    // The desktop's window, as xfdesktop makes it.
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    QVERIFY(!xcb_connection_has_error(c));
+    const auto disconnect = qScopeGuard([c] { xcb_disconnect(c); });
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 320, 200, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply->atom;
+        free(reply);
+        return a;
+    };
+    const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"),
+                        XCB_ATOM_ATOM, 32, 1, &type);
+    // Left unmapped, as xfdesktop's window is until it shows: it will cover the root all the same.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // all done
+
+    qputenv("XDG_CURRENT_DESKTOP", "X-Unknown");
+    const QString source = MakeSource("second");
+    const QStringList notices = SetWallpaper(source);
+    QCOMPARE(notices.size(), 1);
+    for (const QString& mention : {QStringLiteral("X-Unknown"), source})
+        QVERIFY2(notices.first().contains(mention), qPrintable(notices.first()));
+    QCOMPARE(Calls().size(), 1); // feh only for the first
+    QCOMPARE(Copies(), QStringList{first});
+}
+
+// One account may log on to several desktops; each one's settings name the copy it was given
+// last, which a refresh in another desktop must leave alone.
+void TestLinuxWallpaper::eachDesktopKeepsItsCopy()
+{
+    StandIn(QStringLiteral("gsettings"));
+    qputenv("XDG_CURRENT_DESKTOP", "MATE");
+    QCOMPARE(SetWallpaper(MakeSource("mate")), QStringList());
+    const QString mate = OnlyCopy();
+    qputenv("XDG_CURRENT_DESKTOP", "X-Cinnamon");
+    QCOMPARE(SetWallpaper(MakeSource("cinnamon")), QStringList());
+    QCOMPARE(Read(mate), QStringLiteral("mate"));
+    QCOMPARE(Copies().size(), 2);
+
+    qputenv("XDG_CURRENT_DESKTOP", "MATE");
+    QCOMPARE(SetWallpaper(MakeSource("mate again")), QStringList());
+    const QStringList copies = Copies();
+    QCOMPARE(copies.size(), 2);
+    QVERIFY(!copies.contains(mate));
+    QStringList contents;
+    for (const QString& copy : copies)
+        contents << Read(copy);
+    contents.sort();
+    QCOMPARE(contents, QStringList({"cinnamon", "mate again"}));
+}
+
+// While another refresh holds the lock, a refresh waits its time, then gives up with a line
+// naming the lock; it touches neither the desktop nor the copies.
+void TestLinuxWallpaper::waitsForAnotherRefresh()
+{
+    StandIn(QStringLiteral("feh"));
+    QCOMPARE(SetWallpaper(MakeSource("first")), QStringList());
+    const QString first = OnlyCopy();
+
+    qputenv("XDG_RUNTIME_DIR", FDir->filePath(QStringLiteral("run")).toLocal8Bit());
+    QVERIFY(QDir().mkpath(FDir->filePath(QStringLiteral("run"))));
+    QFile held(TRefreshLock::FileName());
+    QVERIFY(held.open(QIODevice::ReadWrite));
+    QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+
+    TLinuxDesktop desktop;
+    desktop.LockTimeoutMs = 300;
+    QStringList notices;
+    desktop.Inform = [&notices](const std::string& text) {
+        notices << QString::fromLocal8Bit(text);
+    };
+    desktop.SetDesktopWallpaper(QFile::encodeName(MakeSource("second")).toStdString());
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().contains(TRefreshLock::FileName()), qPrintable(notices.first()));
+    QCOMPARE(Copies(), QStringList{first});
+    QCOMPARE(Calls().size(), 1);
+
+    held.close(); // the other refresh ends
+    desktop.SetDesktopWallpaper(QFile::encodeName(MakeSource("third")).toStdString());
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(Read(OnlyCopy()), QStringLiteral("third"));
 }
 
 void TestLinuxWallpaper::failureTellsOneLine_data()
@@ -515,15 +746,28 @@ void TestLinuxWallpaper::failureTellsOneLine_data()
     QTest::newRow("no desktop, no feh")
         << QStringList{} << QByteArray() << QStringList{} << false
         << QStringList{"no known desktop found", "feh not found"} << false;
-    QTest::newRow("GNOME and feh failing with several lines")
+    // A recognised desktop never falls back to feh, whose root window it would hide.
+    QTest::newRow("GNOME failing with several lines, feh never tried")
         << QStringList{"XDG_CURRENT_DESKTOP=GNOME"}
         << QByteArray("printf 'No such schema\\nsecond line\\n' >&2")
-        << QStringList{"gsettings:1", "feh:2"} << false
-        << QStringList{"gsettings failed (exit code 1): No such schema", "feh failed (exit code 2)"}
+        << QStringList{"gsettings:1", "feh:0"} << false
+        << QStringList{"gsettings failed (exit code 1): No such schema"} << false;
+    QTest::newRow("MATE refusing a value")
+        << QStringList{"XDG_CURRENT_DESKTOP=MATE"} << QByteArray()
+        << QStringList{"gsettings:4", "feh:0"} << false
+        << QStringList{"gsettings failed (exit code 4)"} << false;
+    // Plasma not yet on the bus; its tool tells why on standard output.
+    QTest::newRow("KDE not started yet")
+        << QStringList{"XDG_CURRENT_DESKTOP=KDE"} << QByteArray("echo 'Plasmashell is not running'")
+        << QStringList{"plasma-apply-wallpaperimage:1", "dbus-send:1", "feh:0"} << false
+        << QStringList{"plasma-apply-wallpaperimage failed (exit code 1): Plasmashell is not "
+                       "running",
+                       "dbus-send failed"}
         << false;
-    QTest::newRow("sway refusing, feh missing")
-        << QStringList{"SWAYSOCK=/run/sway.sock"} << QByteArray() << QStringList{"swaymsg:0"}
-        << true << QStringList{"swaymsg cannot take the path", "feh not found"} << false;
+    QTest::newRow("sway refusing a hostile path")
+        << QStringList{"SWAYSOCK=/run/sway.sock"} << QByteArray()
+        << QStringList{"swaymsg:0", "feh:0"} << true << QStringList{"swaymsg cannot take the path"}
+        << false;
     QTest::newRow("no copy, hostile path")
         << QStringList{} << QByteArray() << QStringList{"feh:0"} << true
         << QStringList{"cannot copy", "dorvane.bmp"} << true;
@@ -558,10 +802,10 @@ void TestLinuxWallpaper::failureTellsOneLine()
         QVERIFY2(line.contains(mention), qPrintable(line));
 
     QCOMPARE(Read(before), QStringLiteral("before"));
-    QStringList folders =
-        QDir(FData + QStringLiteral("/dorvane")).entryList({"wallpaper-*"}, QDir::Dirs);
-    folders.removeAll(QFileInfo(QFileInfo(before).path()).fileName());
-    QCOMPARE(folders, QStringList()); // the new copy is gone
+    for (const QStringList& call : Calls().mid(1))
+        QVERIFY2(call.first() != QLatin1String("feh"), "feh was tried");
+    // The new copy is gone (a hostile row looks in its own data folder, which had none).
+    QCOMPARE(Copies(), before.startsWith(FData + u'/') ? QStringList{before} : QStringList());
 }
 
 void TestLinuxWallpaper::currentWallpaper_data()
@@ -621,8 +865,43 @@ void TestLinuxWallpaper::currentWallpaper_data()
                                     << QByteArray("[Containments][7][Wallpaper][org.kde.image]["
                                                   "General]\nImage=/home/ann/plain.png\n")
                                     << "/home/ann/plain.png";
-    QTest::newRow("KDE without a picture")
-        << "KDE" << none << QByteArray("[Other]\nImage=x\n") << "<none>";
+    // A new profile names no picture: Plasma shows its default package.
+    QTest::newRow("KDE without a picture: the default package")
+        << "KDE" << none << QByteArray("[Other]\nImage=x\n") << "%D/wallpapers/Next";
+    QTest::newRow("KDE desktop with no Image: the default package")
+        << "KDE" << none
+        << QByteArray("[Containments][2]\nplugin=org.kde.desktopcontainment\n"
+                      "wallpaperplugin=org.kde.image\n")
+        << "%D/wallpapers/Next";
+    QTest::newRow("KDE package named")
+        << "KDE" << none
+        << QByteArray("[Containments][2]\nwallpaperplugin=org.kde.image\n"
+                      "[Containments][2][Wallpaper][org.kde.image][General]\n"
+                      "Image=file:///usr/share/wallpapers/Next\n")
+        << "/usr/share/wallpapers/Next";
+    // The user's plain colour: no picture, the colour shows.
+    QTest::newRow("KDE plain colour")
+        << "KDE" << none
+        << QByteArray("[Containments][1]\nplugin=org.kde.panel\n"
+                      "[Containments][3]\nwallpaperplugin=org.kde.color\n"
+                      "[Containments][3][Wallpaper][org.kde.color][General]\nColor=10,20,30\n"
+                      "[Containments][3][Wallpaper][org.kde.image][General]\nImage=/old.png\n")
+        << "";
+    QTest::newRow("KDE slideshow at its picture")
+        << "KDE" << none
+        << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.slideshow\n"
+                      "[Containments][3][Wallpaper][org.kde.slideshow][General]\n"
+                      "Image=file:///home/ann/s/now.jpg\nSlidePaths=%D/slides\n")
+        << "/home/ann/s/now.jpg";
+    QTest::newRow("KDE slideshow, its first picture")
+        << "KDE" << none
+        << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.slideshow\n"
+                      "[Containments][3][Wallpaper][org.kde.slideshow][General]\n"
+                      "SlidePaths=%D/none,%D/slides\n")
+        << "%D/slides/a.jpg";
+    QTest::newRow("KDE picture of the day: cannot tell")
+        << "KDE" << none << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.potd\n")
+        << "<none>";
     QTest::newRow("sway cannot tell") << "sway" << none << none << "<none>";
     QTest::newRow("unknown desktop") << "" << none << none << "<none>";
 }
@@ -633,18 +912,19 @@ void TestLinuxWallpaper::currentWallpaper()
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, plasma);
     QFETCH(QString, expected);
+    // Data of Plasma: its default package, a slideshow's folder.
+    QVERIFY(QDir().mkpath(FData + QStringLiteral("/wallpapers/Next/contents/images")));
+    QVERIFY(QDir().mkpath(FData + QStringLiteral("/slides")));
+    for (const char* name : {"b.jpg", "a.jpg"})
+        QVERIFY(QFile(FData + QStringLiteral("/slides/") + QLatin1String(name))
+                    .open(QIODevice::WriteOnly));
+    plasma.replace("%D", QFile::encodeName(FData));
+    expected.replace(QLatin1String("%D"), FData);
 
     qputenv("XDG_CURRENT_DESKTOP", desktop.toLocal8Bit());
     StandIn(QStringLiteral("gsettings"), 0, body);
     StandIn(QStringLiteral("xfconf-query"), 0, body);
-    if (!plasma.isEmpty()) {
-        const QString path =
-            FDir->filePath(QStringLiteral("config/plasma-org.kde.plasma.desktop-appletsrc"));
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(plasma);
-    }
+    if (!plasma.isEmpty()) WritePlasma(plasma);
     const std::optional<std::string> shown = TLinuxDesktop().CurrentWallpaper();
     QCOMPARE(shown ? QFile::decodeName(QByteArray::fromStdString(*shown))
                    : QStringLiteral("<none>"),
@@ -665,6 +945,53 @@ void TestLinuxWallpaper::desktopColour()
     qputenv("XDG_CURRENT_DESKTOP", "GNOME");
     RealGsettings({"set", "org.gnome.desktop.background", "primary-color", "'#102030'"});
     QCOMPARE(TLinuxDesktop().DesktopColor(), 0x00302010u); // red in the low byte
+}
+
+// XFCE keeps the colour of each backdrop beside its picture.
+void TestLinuxWallpaper::xfceDesktopColour()
+{
+    qputenv("XDG_CURRENT_DESKTOP", "XFCE");
+    StandIn(QStringLiteral("xfconf-query"), 0,
+            "case \"$3\" in -l) printf '%s\\n' /backdrop/screen0/monitorA/workspace0/last-image "
+            "/backdrop/screen0/monitorA/workspace0/rgba1 ;; "
+            "-p) [ \"$4\" = /backdrop/screen0/monitorA/workspace0/rgba1 ] && "
+            "printf 'Value is an array with 4 items:\\n\\n0.2\\n0.4\\n1.000000\\n1\\n' ;; esac");
+    QCOMPARE(TLinuxDesktop().DesktopColor(), 0x00FF6633u);
+}
+
+void TestLinuxWallpaper::kdeDesktopColour_data()
+{
+    QTest::addColumn<QByteArray>("plasma");
+    QTest::addColumn<uint>("expected");
+    QTest::newRow("plain colour") << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.color\n"
+                                                "[Containments][3][Wallpaper][org.kde.color]["
+                                                "General]\nColor=16,32,48\n")
+                                  << 0x00302010u;
+    // After a refresh the desktop shows our image; the colour the user chose stays.
+    QTest::newRow("plain colour kept under an image")
+        << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.image\n"
+                      "[Containments][3][Wallpaper][org.kde.color][General]\nColor=1,2,3\n"
+                      "[Containments][3][Wallpaper][org.kde.image][General]\nImage=/a.bmp\n")
+        << 0x00030201u;
+    QTest::newRow("image's colour")
+        << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.image\n"
+                      "[Containments][3][Wallpaper][org.kde.image]["
+                      "General]\nColor=#ff8000\n")
+        << 0x000080FFu;
+    QTest::newRow("none") << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.image\n") << 0u;
+    QTest::newRow("not a colour") << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.color\n"
+                                                "[Containments][3][Wallpaper][org.kde.color]["
+                                                "General]\nColor=300,0,0\n")
+                                  << 0u;
+}
+
+void TestLinuxWallpaper::kdeDesktopColour()
+{
+    QFETCH(QByteArray, plasma);
+    QFETCH(uint, expected);
+    qputenv("XDG_CURRENT_DESKTOP", "KDE");
+    WritePlasma(plasma);
+    QCOMPARE(TLinuxDesktop().DesktopColor(), expected);
 }
 
 // The offscreen screen of this test is 640 x 512 logical pixels at a ratio of 2.
