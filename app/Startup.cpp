@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "SilentRefresh.h"
 #include "Wallpaper.h"
 #include "uMain.h"
 
@@ -8,30 +9,14 @@
 #include "lang/MultiLang.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QImageReader>
 #include <QMessageBox>
 #include <cstdio>
-#include <exception>
 
 bool IsSilentArgument(const QString& firstArgument)
 {
     return firstArgument.size() > 1 &&
            (firstArgument[1] == QLatin1Char('G') || firstArgument[1] == QLatin1Char('g'));
-}
-
-int RunSilent(TDesktopPlatform& platform)
-{
-    TMainForm form(platform);
-    // A wallpaper is only set when everything it is made of was read and composed.
-    if (!form.StartupErrors().isEmpty()) return 1;
-    if (!form.ChBoxEnable->isChecked()) return 0;
-    try {
-        form.bSetWPClick();
-    } catch (const std::exception&) {
-        return 1;
-    }
-    return 0;
 }
 
 namespace

@@ -1,10 +1,13 @@
 #include "Wallpaper.h"
 
+#include "BmpReader.h"
+
 #include "calendar/Errors.h"
 #include "desktop/Desktop.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
@@ -126,9 +129,19 @@ void DrawBackground(QImage& target, const QImage& source, int tileWallpaper, int
 
 QImage LoadPicture(const QString& path)
 {
+    {
+        // The plain BMP files that wallpapers nearly always are: our own reader, straight from
+        // the mapped file.
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.size() > 0) {
+            if (const uchar* data = file.map(0, file.size()))
+                if (std::optional<QImage> image = ReadPlainBmp(data, std::size_t(file.size())))
+                    return std::move(*image);
+        }
+    }
     // Qt turns down pictures over 256 MB decoded by default, and with them the photos of
-    // today's cameras (108 megapixels take 432 MB); a wallpaper is the user's own file.
-    constexpr int limitMb = 1024;
+    // today's cameras; a wallpaper is the user's own file.
+    constexpr int limitMb = int(kMaxPictureBytes >> 20);
     const int limit = QImageReader::allocationLimit(); // 0: no limit at all
     if (limit != 0 && limit < limitMb) QImageReader::setAllocationLimit(limitMb);
     QImageReader reader(path);
@@ -140,9 +153,14 @@ QImage LoadPicture(const QString& path)
     return AsRgb32(image);
 }
 
+bool OriginalPictureExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
 QImage LoadOriginalPicture(const QString& path, QSize screen, TColor desktopColor)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return BlankImage(screen, desktopColor);
+    if (!OriginalPictureExists(path)) return BlankImage(screen, desktopColor);
     return LoadPicture(path);
 }
 

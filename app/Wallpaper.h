@@ -22,6 +22,9 @@ void DrawBackground(QImage& target, const QImage& source, int tileWallpaper, int
 // Throws EInvalidGraphic when the file is no picture we can read.
 QImage LoadPicture(const QString& path);
 
+// Whether the original picture's path names a file; an empty path names none.
+bool OriginalPictureExists(const QString& path);
+
 // The original picture at start: the file's picture, or the blank screen-sized picture when the
 // path is empty or names no file. Throws EInvalidGraphic for a file that is no picture.
 QImage LoadOriginalPicture(const QString& path, QSize screen, TColor desktopColor);
