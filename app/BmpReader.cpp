@@ -1,9 +1,13 @@
 #include "BmpReader.h"
 
 #include "calendar/Errors.h"
+#include "desktop/Desktop.h"
 
+#include <QIODevice>
 #include <QtEndian>
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -11,6 +15,10 @@ namespace
 constexpr std::size_t kFileHeaderBytes = 14;
 constexpr quint32 kRgb = 0;       // BI_RGB: no compression
 constexpr quint32 kBitFields = 3; // BI_BITFIELDS: no compression, colour masks given
+// The longest headers: the file header and the 124-byte information header.
+constexpr qint64 kMaxHeadBytes = 14 + 124;
+// About a quarter of a typical second-level cache.
+constexpr qint64 kChunkBytes = 256 << 10;
 
 quint16 Le16(const uchar* p)
 {
@@ -55,14 +63,16 @@ void Row32(const uchar* from, quint32* to, int width)
 
 } // namespace
 
-std::optional<QImage> ReadPlainBmp(const uchar* data, std::size_t size)
+std::optional<TPlainBmp> ParsePlainBmp(const uchar* head, std::size_t headSize, qint64 fileSize)
 {
-    if (size < 2 || data[0] != 'B' || data[1] != 'M') return std::nullopt;
+    // Only the bytes of the file count; the head holds its start, all of it if shorter.
+    const std::size_t size = std::size_t(std::min<qint64>(qint64(headSize), fileSize));
+    if (size < 2 || head[0] != 'B' || head[1] != 'M') return std::nullopt;
     if (size < kFileHeaderBytes + 4) throw EInvalidGraphic(); // not even the header's size
-    const quint32 infoBytes = Le32(data + kFileHeaderBytes);
+    const quint32 infoBytes = Le32(head + kFileHeaderBytes);
     if (!KnownInfoHeader(infoBytes)) return std::nullopt;
     if (size < kFileHeaderBytes + infoBytes) throw EInvalidGraphic();
-    const uchar* info = data + kFileHeaderBytes;
+    const uchar* info = head + kFileHeaderBytes;
 
     const qint64 width = qint32(Le32(info + 4));
     const qint64 height = qint32(Le32(info + 8));
@@ -90,29 +100,81 @@ std::optional<QImage> ReadPlainBmp(const uchar* data, std::size_t size)
     } else {
         return std::nullopt; // palettes, 16 bits, compressed pixels
     }
-    const quint32 offset = Le32(data + 10);
+    const quint32 offset = Le32(head + 10);
     if (offset < headersEnd) return std::nullopt; // pixels inside the headers: Qt decides
 
     // A negative height stores the rows top-down.
     const bool topDown = height < 0;
     const qint64 rows = topDown ? -height : height;
     if (width <= 0 || rows == 0 || width > kMaxPictureBytes / 4 / rows) throw EInvalidGraphic();
-    const qint64 pixelBytes = bits / 8;
-    const qint64 stride = (width * bits + 31) / 32 * 4;
-    // The last row needs no padding after it.
-    const qint64 needed = qint64(offset) + stride * (rows - 1) + width * pixelBytes;
-    if (needed > qint64(size)) throw EInvalidGraphic();
+    TPlainBmp bmp;
+    bmp.Width = int(width);
+    bmp.Height = int(rows);
+    bmp.Bits = bits;
+    bmp.TopDown = topDown;
+    bmp.Offset = offset;
+    bmp.Stride = (width * bits + 31) / 32 * 4;
+    if (bmp.PixelsEnd() > fileSize) throw EInvalidGraphic();
+    return bmp;
+}
 
-    QImage image(int(width), int(rows), QImage::Format_RGB32);
-    if (image.isNull()) throw EInvalidGraphic(); // no memory for it
-    const uchar* pixels = data + offset;
-    for (qint64 y = 0; y < rows; ++y) {
-        const uchar* from = pixels + (topDown ? y : rows - 1 - y) * stride;
-        auto* to = reinterpret_cast<quint32*>(image.scanLine(int(y)));
-        if (bits == 24)
-            Row24(from, to, int(width));
+QImage TPlainBmp::NewImage() const
+{
+    const qsizetype rowBytes = qsizetype(Width) * 4;
+    auto* memory = static_cast<uchar*>(AllocateImageMemory(std::size_t(rowBytes) * Height));
+    if (memory == nullptr) throw EInvalidGraphic(); // no memory for it
+    return QImage(memory, Width, Height, rowBytes, QImage::Format_RGB32, ReleaseImageMemory,
+                  memory);
+}
+
+void TPlainBmp::ConvertRows(const uchar* from, int firstRow, int count, QImage& image) const
+{
+    for (int row = firstRow; row < firstRow + count; ++row, from += Stride) {
+        auto* to = reinterpret_cast<quint32*>(image.scanLine(TopDown ? row : Height - 1 - row));
+        if (Bits == 24)
+            Row24(from, to, Width);
         else
-            Row32(from, to, int(width));
+            Row32(from, to, Width);
+    }
+}
+
+std::optional<QImage> ReadPlainBmp(const uchar* data, std::size_t size)
+{
+    const std::optional<TPlainBmp> bmp = ParsePlainBmp(data, size, qint64(size));
+    if (!bmp) return std::nullopt;
+    QImage image = bmp->NewImage();
+    bmp->ConvertRows(data + bmp->Offset, 0, bmp->Height, image);
+    return image;
+}
+
+std::optional<QImage> ReadPlainBmp(QIODevice& file)
+{
+    uchar head[kMaxHeadBytes];
+    const qint64 fileSize = file.size();
+    const qint64 headSize = file.read(reinterpret_cast<char*>(head), kMaxHeadBytes);
+    if (headSize < 0) return std::nullopt;
+    const std::optional<TPlainBmp> bmp = ParsePlainBmp(head, std::size_t(headSize), fileSize);
+    if (!bmp) return std::nullopt;
+    QImage image = bmp->NewImage();
+    // Rows come in chunks that stay in the processor's cache until converted: several times as
+    // fast as converting from a mapping of the whole file, which faults and misses all along.
+    const int chunkRows = int(std::clamp<qint64>(kChunkBytes / bmp->Stride, 1, bmp->Height));
+    std::vector<uchar> chunk(std::size_t(chunkRows * bmp->Stride));
+    if (!file.seek(bmp->Offset)) throw EInvalidGraphic();
+    for (int row = 0; row < bmp->Height; row += chunkRows) {
+        const int count = std::min(chunkRows, bmp->Height - row);
+        // The last row needs no padding after it.
+        const qint64 wanted = std::min<qint64>(
+            qint64(count) * bmp->Stride, fileSize - (bmp->Offset + qint64(row) * bmp->Stride));
+        const qint64 needed = qint64(count - 1) * bmp->Stride + bmp->RowPixelBytes();
+        qint64 got = 0;
+        while (got < wanted) {
+            const qint64 n = file.read(reinterpret_cast<char*>(chunk.data()) + got, wanted - got);
+            if (n <= 0) break;
+            got += n;
+        }
+        if (got < needed) throw EInvalidGraphic(); // the file shrank under us
+        bmp->ConvertRows(chunk.data(), row, count, image);
     }
     return image;
 }

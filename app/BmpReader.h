@@ -13,8 +13,34 @@
 // 432 MB) fit, a lying header asking for gigabytes does not.
 constexpr qint64 kMaxPictureBytes = qint64(1024) << 20;
 
+class QIODevice;
+
+// The layout of a plain BMP file, as its headers give it.
+struct TPlainBmp {
+    int Width = 0;
+    int Height = 0; // rows
+    int Bits = 24;  // 24 or 32
+    bool TopDown = false;
+    qint64 Offset = 0; // of the first stored row in the file
+    qint64 Stride = 0; // bytes from one stored row to the next
+
+    qint64 RowPixelBytes() const { return qint64(Width) * (Bits / 8); }
+    // Where the pixels end; the last row needs no padding after it.
+    qint64 PixelsEnd() const { return Offset + Stride * (Height - 1) + RowPixelBytes(); }
+    // The picture's image, not initialised.
+    QImage NewImage() const;
+    // Converts count stored rows, the first being stored row firstRow, into their image rows.
+    void ConvertRows(const uchar* from, int firstRow, int count, QImage& image) const;
+};
+
+// The layout from the head of a file of fileSize bytes (the head holds its first bytes, at
+// least 138 of them where the file has them). nullopt and EInvalidGraphic as below.
+std::optional<TPlainBmp> ParsePlainBmp(const uchar* head, std::size_t headSize, qint64 fileSize);
+
 // Decodes the file's bytes. nullopt when they are no BMP of the layouts above (then another
 // decoder has to try). Throws EInvalidGraphic when they are one of those layouts but cannot be a
 // picture: zero or negative width, zero height, pixels past the end of the data, a decoded size
 // over kMaxPictureBytes. Never reads outside [data, data + size).
 std::optional<QImage> ReadPlainBmp(const uchar* data, std::size_t size);
+// The same from an open file, read from its start in small chunks.
+std::optional<QImage> ReadPlainBmp(QIODevice& file);

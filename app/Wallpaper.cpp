@@ -130,14 +130,10 @@ void DrawBackground(QImage& target, const QImage& source, int tileWallpaper, int
 QImage LoadPicture(const QString& path)
 {
     {
-        // The plain BMP files that wallpapers nearly always are: our own reader, straight from
-        // the mapped file.
+        // The plain BMP files that wallpapers nearly always are: our own reader.
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && file.size() > 0) {
-            if (const uchar* data = file.map(0, file.size()))
-                if (std::optional<QImage> image = ReadPlainBmp(data, std::size_t(file.size())))
-                    return std::move(*image);
-        }
+        if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            if (std::optional<QImage> image = ReadPlainBmp(file)) return std::move(*image);
     }
     // Qt turns down pictures over 256 MB decoded by default, and with them the photos of
     // today's cameras; a wallpaper is the user's own file.

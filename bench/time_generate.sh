@@ -35,7 +35,7 @@ unset DISPLAY WAYLAND_DISPLAY XDG_CURRENT_DESKTOP KDE_SESSION_VERSION SWAYSOCK
 # "hdays.txt" is read from the working folder: none here.
 cd "$tmp/work"
 
-# The one-liner's text: three months of day numbers, seven to a line.
+# The one-liner's text (given inline: Debian's ImageMagick policy refuses "@file" arguments): three months of day numbers, seven to a line.
 for month in November December January; do
     echo "$month"
     for day in $(seq 1 31); do
@@ -58,7 +58,7 @@ median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2 ? a[(NR + 1) / 2] :
 # Peak resident memory of one run, in MiB.
 peak() {
     /usr/bin/time -f '%M' -o "$tmp/peak" "$@" >>"$tmp/log" 2>&1 || true
-    awk '{ printf "%.1f", $1 / 1024 }' "$tmp/peak"
+    tail -n 1 "$tmp/peak" | awk '{ printf "%.1f", $1 / 1024 }'
 }
 
 # Sets up a home for one screen size: screen, picture, settings; the program copied into it,
@@ -89,14 +89,14 @@ refresh_size() {
     read -r -a g <<<"$(in_home "$home") $home/bin/dorvane /g"
     read -r -a f <<<"$(in_home "$home") $build/bench/dorvane_floor $home/picture.bmp $home/floor.bmp"
     local c=("$magick" "$home/picture.bmp" -font "$font" -pointsize 16 -fill '#00ff00'
-        -annotate "+$((w / 3 * 2))+10" "@$tmp/three-months.txt" -define bmp:format=bmp4
+        -annotate "+$((w / 3 * 2))+10" "$(cat "$tmp/three-months.txt")" -define bmp:format=bmp4
         "$home/convert.bmp")
     # One warm-up each so that all find their libraries, fonts and the picture in the page cache.
     time_one "${g[@]}" >/dev/null
     time_one "${f[@]}" >/dev/null
     time_one "${c[@]}" >/dev/null
-    [ -f "$home/bin/dorvane.bmp" ] || {
-        echo "time_generate.sh: dorvane /g wrote no picture" >&2
+    [ -f "$home/bin/dorvane.bmp" ] && [ -f "$home/convert.bmp" ] || {
+        echo "time_generate.sh: dorvane /g or the one-liner wrote no picture" >&2
         cat "$tmp/log" >&2
         exit 1
     }

@@ -166,6 +166,11 @@ void TestBmpReader::samePixelsAsQt_data()
                         << layout << width << 3;
                 }
         }
+    // Files are read in chunks of rows: pictures of several chunks, the last one partly full.
+    for (const bool topDown : {false, true})
+        QTest::addRow("40, 24 bits, %s, several chunks", topDown ? "top-down" : "bottom-up")
+            << TLayout{40, 24, false, topDown} << 1001 << 200;
+    QTest::newRow("V5, 32 bits, several chunks") << TLayout{124, 32, false, false} << 999 << 150;
 }
 
 void TestBmpReader::samePixelsAsQt()
