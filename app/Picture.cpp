@@ -1,0 +1,44 @@
+#include "Picture.h"
+
+#include "BmpReader.h"
+#include "Wallpaper.h"
+
+#include "calendar/Errors.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+QImage LoadPicture(const QString& path)
+{
+    {
+        // The plain BMP files that wallpapers nearly always are: our own reader.
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            if (std::optional<QImage> image = ReadPlainBmp(file)) return std::move(*image);
+    }
+    // Qt turns down pictures over 256 MB decoded by default, and with them the photos of
+    // today's cameras; a wallpaper is the user's own file.
+    constexpr int limitMb = int(kMaxPictureBytes >> 20);
+    const int limit = QImageReader::allocationLimit(); // 0: no limit at all
+    if (limit != 0 && limit < limitMb) QImageReader::setAllocationLimit(limitMb);
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    // Pictures taken upright on a turned camera show as the desktop and viewers show them.
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull()) throw EInvalidGraphic();
+    return image.format() == QImage::Format_RGB32 ? image
+                                                  : image.convertToFormat(QImage::Format_RGB32);
+}
+
+bool OriginalPictureExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+QImage LoadOriginalPicture(const QString& path, QSize screen, TColor desktopColor)
+{
+    if (!OriginalPictureExists(path)) return BlankImage(screen, desktopColor);
+    return LoadPicture(path);
+}
