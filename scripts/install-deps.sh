@@ -8,8 +8,8 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins
     libbenchmark-dev
     fonts-liberation2 fonts-dejavu-core
-    imagemagick xvfb xauth x11-utils
-    libglib2.0-bin gsettings-desktop-schemas dconf-gsettings-backend
+    imagemagick time xvfb xauth x11-utils
+    libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas dconf-gsettings-backend
     g++-mingw-w64-x86-64 wine wine64
 )
 
