@@ -118,13 +118,18 @@ std::optional<TPlainBmp> ParsePlainBmp(const uchar* head, std::size_t headSize, 
     return bmp;
 }
 
+QImage UninitializedImage(int width, int height)
+{
+    const qsizetype rowBytes = qsizetype(width) * 4;
+    auto* memory = static_cast<uchar*>(AllocateImageMemory(std::size_t(rowBytes) * height));
+    if (memory == nullptr) throw EInvalidGraphic(); // no memory for it
+    return QImage(memory, width, height, rowBytes, QImage::Format_RGB32, ReleaseImageMemory,
+                  memory);
+}
+
 QImage TPlainBmp::NewImage() const
 {
-    const qsizetype rowBytes = qsizetype(Width) * 4;
-    auto* memory = static_cast<uchar*>(AllocateImageMemory(std::size_t(rowBytes) * Height));
-    if (memory == nullptr) throw EInvalidGraphic(); // no memory for it
-    return QImage(memory, Width, Height, rowBytes, QImage::Format_RGB32, ReleaseImageMemory,
-                  memory);
+    return UninitializedImage(Width, Height);
 }
 
 void TPlainBmp::ConvertRows(const uchar* from, int firstRow, int count, QImage& image) const

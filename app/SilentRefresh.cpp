@@ -1,5 +1,6 @@
 #include "SilentRefresh.h"
 
+#include "BmpReader.h"
 #include "Wallpaper.h"
 #include "desktop/Desktop.h"
 
@@ -62,7 +63,7 @@ TRefreshComposition ComposeForRefresh(TDesktopPlatform& platform)
     if (original.size() == screenSize && original.format() == QImage::Format_RGB32) {
         result.Screen = std::move(original);
     } else {
-        result.Screen = QImage(screenSize, QImage::Format_RGB32);
+        result.Screen = UninitializedImage(screenSize.width(), screenSize.height());
         DrawBackground(result.Screen, original, s.TileWallpaper, s.WallpaperStyle, desktop);
     }
     calendar.DrawOnto(result.Screen, s.CalendarTop, s.CalendarLeft,

@@ -1,5 +1,6 @@
 #include "uMain.h"
 
+#include "BmpReader.h"
 #include "Settings.h"
 #include "Wallpaper.h"
 #include "calendar/Errors.h"
@@ -397,7 +398,7 @@ void TMainForm::FormCreate()
 
     const TColor desktop = FPlatform.DesktopColor();
     // The composition at the end covers every pixel: no fill is needed before it.
-    FScreenImage = QImage(screenSize, QImage::Format_RGB32);
+    Guarded([&] { FScreenImage = UninitializedImage(screenSize.width(), screenSize.height()); });
     Guarded([&] { FOriginalImage = LoadOriginalPicture(FOriginalPath, screenSize, desktop); });
     if (FOriginalImage.isNull()) // the picture failed: the plain desktop colour stands in
         FOriginalImage = BlankImage(screenSize, desktop);

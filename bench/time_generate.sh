@@ -31,7 +31,10 @@ trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/runtime" "$tmp/work"
 chmod 700 "$tmp/runtime"
 export XDG_RUNTIME_DIR="$tmp/runtime"
-unset DISPLAY WAYLAND_DISPLAY XDG_CURRENT_DESKTOP KDE_SESSION_VERSION SWAYSOCK
+unset DISPLAY WAYLAND_DISPLAY KDE_SESSION_VERSION SWAYSOCK
+# A GNOME session whose settings live in the process's memory: the refresh hands its picture over
+# as on that desktop, and this machine's own settings stay untouched.
+export XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=memory
 # "hdays.txt" is read from the working folder: none here.
 cd "$tmp/work"
 
