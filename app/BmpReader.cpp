@@ -152,14 +152,19 @@ std::optional<QImage> ReadPlainBmp(const uchar* data, std::size_t size)
     return image;
 }
 
-std::optional<QImage> ReadPlainBmp(QIODevice& file)
+std::optional<TPlainBmp> ReadPlainBmpHeader(QIODevice& file)
 {
     uchar head[kMaxHeadBytes];
-    const qint64 fileSize = file.size();
     const qint64 headSize = file.read(reinterpret_cast<char*>(head), kMaxHeadBytes);
     if (headSize < 0) return std::nullopt;
-    const std::optional<TPlainBmp> bmp = ParsePlainBmp(head, std::size_t(headSize), fileSize);
+    return ParsePlainBmp(head, std::size_t(headSize), file.size());
+}
+
+std::optional<QImage> ReadPlainBmp(QIODevice& file)
+{
+    const std::optional<TPlainBmp> bmp = ReadPlainBmpHeader(file);
     if (!bmp) return std::nullopt;
+    const qint64 fileSize = file.size();
     QImage image = bmp->NewImage();
     // Rows come in chunks that stay in the processor's cache until converted: several times as
     // fast as converting from a mapping of the whole file, which faults and misses all along.

@@ -41,6 +41,9 @@ struct TPlainBmp {
 // least 138 of them where the file has them). nullopt and EInvalidGraphic as below.
 std::optional<TPlainBmp> ParsePlainBmp(const uchar* head, std::size_t headSize, qint64 fileSize);
 
+// The layout from the head of an open file, read from its start.
+std::optional<TPlainBmp> ReadPlainBmpHeader(QIODevice& file);
+
 // Decodes the file's bytes. nullopt when they are no BMP of the layouts above (then another
 // decoder has to try). Throws EInvalidGraphic when they are one of those layouts but cannot be a
 // picture: zero or negative width, zero height, pixels past the end of the data, a decoded size

@@ -32,6 +32,22 @@ QImage LoadPicture(const QString& path)
                                                   : image.convertToFormat(QImage::Format_RGB32);
 }
 
+QSize PictureSize(const QString& path)
+{
+    // The program's own files are plain BMP files: their header tells without Qt's readers,
+    // whose plugins would all be loaded to find one that knows the file.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    try {
+        if (const std::optional<TPlainBmp> bmp = ReadPlainBmpHeader(file))
+            return {bmp->Width, bmp->Height};
+    } catch (const EInvalidGraphic&) {
+        return {};
+    }
+    file.close();
+    return QImageReader(path).size();
+}
+
 bool OriginalPictureExists(const QString& path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();

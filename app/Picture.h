@@ -11,6 +11,10 @@
 // Throws EInvalidGraphic when the file is no picture we can read.
 QImage LoadPicture(const QString& path);
 
+// The size of the picture in the file, read from its headers only; an invalid size when the
+// file is no picture.
+QSize PictureSize(const QString& path);
+
 // Whether the original picture's path names a file; an empty path names none.
 bool OriginalPictureExists(const QString& path);
 

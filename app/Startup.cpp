@@ -9,7 +9,6 @@
 #include "lang/MultiLang.h"
 
 #include <QApplication>
-#include <QImageReader>
 #include <QMessageBox>
 #include <cstdio>
 
@@ -83,7 +82,7 @@ int RunDorvane(int argc, char** argv)
 
     if (silent) {
         if (!platformChosen && QGuiApplication::platformName() == QLatin1String("offscreen")) {
-            const QSize last = QImageReader(GeneratedWallpaperPath()).size();
+            const QSize last = PictureSize(GeneratedWallpaperPath());
             if (last.width() > 0 && last.height() > 0) {
                 TRememberedScreen remembered(*platform, {last.width(), last.height()});
                 return RunSilent(remembered);

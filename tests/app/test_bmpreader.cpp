@@ -119,6 +119,8 @@ private slots:
     void lyingHeadersAreInvalid();
     void otherLayoutsGoToQt_data();
     void otherLayoutsGoToQt();
+    void pictureSize_data();
+    void pictureSize();
 
 private:
     QString WriteFile(const QByteArray& bytes);
@@ -318,6 +320,32 @@ void TestBmpReader::otherLayoutsGoToQt()
     const QString path = WriteFile(bytes);
     QVERIFY(!path.isEmpty());
     QCOMPARE(LoadPicture(path), expected);
+}
+
+void TestBmpReader::pictureSize_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("plain BMP") << MakeBmp(7, 3, TLayout{40, 32, false, true}) << QSize(7, 3);
+    {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(5, 4, QImage::Format_RGB32).save(&buffer, "PNG");
+        QTest::newRow("PNG") << png << QSize(5, 4);
+    }
+    QTest::newRow("BMP cut short") << MakeBmp(4, 3, TLayout{}).left(60) << QSize();
+    QTest::newRow("no picture") << QByteArray("text") << QSize();
+}
+
+// The size of the last generated wallpaper stands in for a screen that cannot be asked.
+void TestBmpReader::pictureSize()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, size);
+    const QString path = WriteFile(bytes);
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(PictureSize(path), size);
 }
 
 QTEST_GUILESS_MAIN(TestBmpReader)
