@@ -32,9 +32,10 @@ mkdir -p "$tmp/runtime" "$tmp/work"
 chmod 700 "$tmp/runtime"
 export XDG_RUNTIME_DIR="$tmp/runtime"
 unset DISPLAY WAYLAND_DISPLAY KDE_SESSION_VERSION SWAYSOCK
-# A GNOME session whose settings live in the process's memory: the refresh hands its picture over
-# as on that desktop, and this machine's own settings stay untouched.
-export XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=memory
+# A GNOME session showing the picture, its settings in a key file of each screen size's own
+# config folder: the refresh takes the picture and hands its result over as on that desktop,
+# and this machine's own settings stay untouched.
+export XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=keyfile
 # "hdays.txt" is read from the working folder: none here.
 cd "$tmp/work"
 
@@ -76,6 +77,8 @@ setup() {
 JSON
     "$magick" -size "${w}x$h" gradient:navy-orange -type TrueColor "BMP3:$home/picture.bmp"
     printf '[General]\nWallpaper=%s\n' "$home/picture.bmp" >"$home/config/dorvane/dorvane.ini"
+    XDG_CONFIG_HOME="$home/config" gsettings set org.gnome.desktop.background picture-uri \
+        "file://$home/picture.bmp"
 }
 
 # The environment of one screen size, as the start of a command.
@@ -101,6 +104,11 @@ refresh_size() {
     [ -f "$home/bin/dorvane.bmp" ] && [ -f "$home/convert.bmp" ] || {
         echo "time_generate.sh: dorvane /g or the one-liner wrote no picture" >&2
         cat "$tmp/log" >&2
+        exit 1
+    }
+    # Timed over the picture, not over a plain background.
+    grep -qxF "Original-Wallpaper=$home/picture.bmp" "$home/config/dorvane/dorvane.ini" || {
+        echo "time_generate.sh: dorvane /g did not take the picture" >&2
         exit 1
     }
     : >"$home/g.txt"
