@@ -1,5 +1,6 @@
 #include "Picture.h"
 
+#include "BmpReader.h"
 #include "Wallpaper.h"
 
 #include "calendar/Errors.h"
@@ -43,9 +44,15 @@ bool IsJpegXl(const QByteArray& head)
 
 QImage ReadWithQt(const QString& path, QSize screen)
 {
+    {
+        // The plain BMP files that wallpapers nearly always are: our own reader.
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            if (std::optional<QImage> image = ReadPlainBmp(file)) return std::move(*image);
+    }
     // Qt turns down pictures over 256 MB decoded by default, and with them the photos of
-    // today's cameras (108 megapixels take 432 MB); a wallpaper is the user's own file.
-    constexpr int limitMb = 1024;
+    // today's cameras; a wallpaper is the user's own file.
+    constexpr int limitMb = int(kMaxPictureBytes >> 20);
     const int limit = QImageReader::allocationLimit(); // 0: no limit at all
     if (limit != 0 && limit < limitMb) QImageReader::setAllocationLimit(limitMb);
     QImageReader reader(path);
@@ -170,11 +177,31 @@ QImage LoadPicture(const QString& path, QSize screen)
     return Load(path, screen, 0);
 }
 
-QImage LoadOriginalPicture(const QString& path, QSize screen, TColor desktopColor)
+QSize PictureSize(const QString& path)
+{
+    // The program's own files are plain BMP files: their header tells without Qt's readers,
+    // whose plugins would all be loaded to find one that knows the file.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    try {
+        if (const std::optional<TPlainBmp> bmp = ReadPlainBmpHeader(file))
+            return {bmp->Width, bmp->Height};
+    } catch (const EInvalidGraphic&) {
+        return {};
+    }
+    file.close();
+    return QImageReader(path).size();
+}
+
+bool OriginalPictureExists(const QString& path, QSize screen)
 {
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists() || (info.isDir() && !PackagePicture(path, screen)))
-        return BlankImage(screen, desktopColor);
+    return !path.isEmpty() && info.exists() && (!info.isDir() || PackagePicture(path, screen));
+}
+
+QImage LoadOriginalPicture(const QString& path, QSize screen, TColor desktopColor)
+{
+    if (!OriginalPictureExists(path, screen)) return BlankImage(screen, desktopColor);
     return LoadPicture(path, screen);
 }
 

@@ -18,6 +18,14 @@
 // is no picture we can read.
 QImage LoadPicture(const QString& path, QSize screen = QSize());
 
+// The size of the picture in the file, read from its headers only; an invalid size when the
+// file is no picture.
+QSize PictureSize(const QString& path);
+
+// Whether the original picture's path names a file, or a wallpaper package with a picture for
+// the screen; an empty path names none.
+bool OriginalPictureExists(const QString& path, QSize screen);
+
 // The original picture at start: the file's picture, or the blank screen-sized picture in the
 // desktop colour when the path is empty or names nothing. Throws EInvalidGraphic for a file
 // that is no picture.

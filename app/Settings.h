@@ -17,6 +17,10 @@ constexpr int kMinStoredFontSize = 1;
 constexpr int kMinChosenFontSize = 6;
 constexpr int kMaxFontSize = 144;
 
+// The character set of the system's menu font, the default of the calendar font. Qt fonts carry
+// none; DEFAULT_CHARSET stands for "whatever the font matcher picks".
+constexpr int kMenuFontCharset = 1;
+
 // Everything the start-up reads, in the order it is read.
 struct TSettings {
     QString OriginalPath; // after the bookkeeping: the user's own picture

@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "SilentRefresh.h"
 #include "Wallpaper.h"
 #include "uMain.h"
 
@@ -10,45 +11,13 @@
 #include "lang/QtTranslations.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QImageReader>
 #include <QMessageBox>
 #include <cstdio>
-#include <exception>
 
 bool IsSilentArgument(const QString& firstArgument)
 {
     return firstArgument.size() > 1 &&
            (firstArgument[1] == QLatin1Char('G') || firstArgument[1] == QLatin1Char('g'));
-}
-
-int RunSilent(TDesktopPlatform& platform)
-{
-    // Started from a log-on script or a timer, standard error is the session's log: each step
-    // that stops the refresh leaves one line there.
-    const auto tell = [](const QString& text) {
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    };
-    TMainForm form(platform);
-    // A wallpaper is only set when everything it is made of was read and composed.
-    if (!form.StartupErrors().isEmpty()) {
-        const QString invalid = EInvalidGraphic().Text();
-        for (const QString& text : form.StartupErrors())
-            tell(text == invalid ? text + QStringLiteral(": ") + form.FOriginalPath : text);
-        return 1;
-    }
-    if (!form.ChBoxEnable->isChecked()) return 0;
-    try {
-        form.bSetWPClick();
-    } catch (const EDorvaneError& e) {
-        tell(e.Text());
-        return 1;
-    } catch (const std::exception& e) {
-        tell(QString::fromLocal8Bit(e.what()));
-        return 1;
-    }
-    // The desktop's own notice has already told why.
-    return platform.WallpaperFailed() ? 1 : 0;
 }
 
 namespace
@@ -120,7 +89,7 @@ int RunDorvane(int argc, char** argv)
         // asked of the desktop; the size of the last generated wallpaper is the last resort.
         if (!platformChosen && QGuiApplication::platformName() == QLatin1String("offscreen")) {
             std::optional<TScreenSize> screen = platform->DesktopScreenSize();
-            const QSize last = QImageReader(GeneratedWallpaperPath()).size();
+            const QSize last = PictureSize(GeneratedWallpaperPath());
             if (!screen && last.width() > 0 && last.height() > 0)
                 screen = TScreenSize{last.width(), last.height()};
             if (screen) {

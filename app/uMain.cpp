@@ -1,5 +1,6 @@
 #include "uMain.h"
 
+#include "BmpReader.h"
 #include "Settings.h"
 #include "Wallpaper.h"
 #include "calendar/Errors.h"
@@ -35,8 +36,6 @@
 namespace
 {
 
-// Qt fonts carry no character set; DEFAULT_CHARSET stands for "whatever the font matcher picks".
-constexpr int kMenuFontCharset = 1;
 // Dragging the option column to this width or less snaps it shut.
 constexpr int kSplitterSnap = 30;
 // Frame of the preview panels: bevel 1 + border 5 + bevel 1 on every side.
@@ -492,7 +491,8 @@ void TMainForm::FormCreate()
     }
 
     const TColor desktop = FPlatform.DesktopColor();
-    FScreenImage = BlankImage(screenSize, desktop);
+    // The composition at the end covers every pixel: no fill is needed before it.
+    Guarded([&] { FScreenImage = UninitializedImage(screenSize.width(), screenSize.height()); });
     Guarded([&] { FOriginalImage = LoadOriginalPicture(FOriginalPath, screenSize, desktop); });
     if (FOriginalImage.isNull()) // the picture failed: the plain desktop colour stands in
         FOriginalImage = BlankImage(screenSize, desktop);

@@ -2,11 +2,58 @@
 
 #include "app/Wallpaper.h"
 
+#include <QImageReader>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace
 {
+
+// A picture with some structure, so no copy can take a shortcut on uniform memory.
+QImage GradientPicture(QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
+    gradient.setColorAt(0, QColor(20, 80, 160));
+    gradient.setColorAt(1, QColor(200, 150, 60));
+    QPainter painter(&picture);
+    painter.fillRect(picture.rect(), gradient);
+    return picture;
+}
+
+// Reads a 24-bit BMP file of a 4K screen's size, from the page cache, with the loader given.
+template <class Load> void LoadLoop(benchmark::State& state, Load load)
+{
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture.bmp"));
+    if (!GradientPicture(QSize(3840, 2160)).save(path, "BMP")) {
+        state.SkipWithError("cannot write the picture");
+        return;
+    }
+    for (auto _ : state) {
+        const QImage picture = load(path);
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+    state.SetBytesProcessed(state.iterations() * 3840 * 2160 * 4);
+}
+
+// Reading the original picture at start. Compare with BM_CopyScreen_3840x2160; the goal is at
+// most three copies.
+void BM_LoadPicture_3840x2160(benchmark::State& state)
+{
+    LoadLoop(state, [](const QString& path) { return LoadPicture(path); });
+}
+BENCHMARK(BM_LoadPicture_3840x2160)->Unit(benchmark::kMicrosecond);
+
+// The same file through Qt's own decoder, for comparison.
+void BM_LoadPictureQt_3840x2160(benchmark::State& state)
+{
+    LoadLoop(state, [](const QString& path) {
+        return QImageReader(path).read().convertToFormat(QImage::Format_RGB32);
+    });
+}
+BENCHMARK(BM_LoadPictureQt_3840x2160)->Unit(benchmark::kMicrosecond);
 
 // One recomposition of a 4K screen as every option change does it: the original picture,
 // screen-sized and centred, laid onto the screen image, then the calendar with the program's
@@ -27,15 +74,7 @@ void BM_Compose_3840x2160(benchmark::State& state)
     calendar.HolidayColor = 255;
     calendar.TodayColor = 16711680;
 
-    // A picture with some structure, so no copy can take a shortcut on uniform memory.
-    QImage picture(screenSize, QImage::Format_RGB32);
-    {
-        QLinearGradient gradient(0, 0, screenSize.width(), screenSize.height());
-        gradient.setColorAt(0, QColor(20, 80, 160));
-        gradient.setColorAt(1, QColor(200, 150, 60));
-        QPainter painter(&picture);
-        painter.fillRect(picture.rect(), gradient);
-    }
+    const QImage picture = GradientPicture(screenSize);
     QImage screen = BlankImage(screenSize, 0);
     const int left = (screenSize.width() / 3) * 2;
     const int top = 10;

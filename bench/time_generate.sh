@@ -1,37 +1,56 @@
 #!/usr/bin/env bash
-# Times the whole silent refresh, "dorvane /g", on a 1920 x 1080 offscreen screen over a
-# 1920 x 1080 picture, beside the floor (dorvane_floor: a bare Qt process that reads the same
-# picture, draws a hundred numbers and writes the image), in the same run. Prints the median of
-# each and their ratio; the goal is a ratio of at most 1.5.
+# Times the whole silent refresh, "dorvane /g", on an offscreen screen over a screen-sized
+# 24-bit BMP picture, at 1920 x 1080 and at 3840 x 2160, in the same run beside
+#  - the floor (dorvane_floor: a bare Qt process that reads the same picture, draws a hundred
+#    numbers and writes the image),
+#  - the one-line ImageMagick script a user would write instead (three months of text annotated
+#    onto the picture, written as a BMP);
+# and the window's start-up to its first paint (dorvane_window_start) beside a bare Qt Widgets
+# window of the same size (dorvane_window_floor). Prints medians, peak memory and ratios.
+# Goals: "dorvane /g" at most 1.0 x the floor and at least 1.5 x faster than the one-liner at
+# both sizes; its peak memory at 3840 x 2160 at most the floor's plus two screen images; the
+# window at most 1.3 x its floor.
 # Usage: bench/time_generate.sh [build folder, default build] [runs, default 20]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
 runs=${2:-20}
-[ -x "$build/dorvane" ] && [ -x "$build/bench/dorvane_floor" ] || {
-    echo "time_generate.sh: build dorvane and dorvane_floor in $build first" >&2
-    exit 1
-}
+for program in dorvane bench/dorvane_floor bench/dorvane_window_start bench/dorvane_window_floor; do
+    [ -x "$build/$program" ] || {
+        echo "time_generate.sh: build $(basename "$program") in $build first" >&2
+        exit 1
+    }
+done
+# ImageMagick's own program, not a wrapper that may stand in front of it.
+magick=$(command -v convert-im6.q16 || command -v convert)
+font=$(fc-match -f '%{file}' 'Liberation Sans' 2>/dev/null || true)
+[ -f "$font" ] || font=$(find /usr/share/fonts -name 'LiberationSans-Regular.ttf' | head -n 1)
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-mkdir -p "$tmp/bin" "$tmp/config/dorvane" "$tmp/data" "$tmp/work" "$tmp/runtime"
+mkdir -p "$tmp/runtime" "$tmp/work"
 chmod 700 "$tmp/runtime"
-cp "$build/dorvane" "$tmp/bin/dorvane"
-cat >"$tmp/screen.json" <<JSON
-{"screens": [{"name": "s", "x": 0, "y": 0, "width": 1920, "height": 1080,
-              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
-JSON
-convert -size 1920x1080 gradient:navy-orange -type TrueColor "BMP3:$tmp/picture.bmp"
-printf '[General]\nWallpaper=%s\n' "$tmp/picture.bmp" >"$tmp/config/dorvane/dorvane.ini"
-
-export QT_QPA_PLATFORM="offscreen:configfile=$tmp/screen.json"
-export XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" XDG_RUNTIME_DIR="$tmp/runtime"
-unset DISPLAY WAYLAND_DISPLAY XDG_CURRENT_DESKTOP KDE_SESSION_VERSION SWAYSOCK
+export XDG_RUNTIME_DIR="$tmp/runtime"
+unset DISPLAY WAYLAND_DISPLAY KDE_SESSION_VERSION SWAYSOCK
+# A GNOME session showing the picture, its settings in a key file of each screen size's own
+# config folder: the refresh takes the picture and hands its result over as on that desktop,
+# and this machine's own settings stay untouched.
+export XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=keyfile
+# "hdays.txt" is read from the working folder: none here.
 cd "$tmp/work"
 
+# The one-liner's text (given inline: Debian's ImageMagick policy refuses "@file" arguments): three months of day numbers, seven to a line.
+for month in November December January; do
+    echo "$month"
+    for day in $(seq 1 31); do
+        printf '%3d' "$day"
+        [ $((day % 7)) -eq 0 ] && echo
+    done
+    printf '\n\n'
+done >"$tmp/three-months.txt"
+
 now() { date +%s%N; }
-# Milliseconds of one run of the command; its output goes to a log.
+# Microseconds of one run of the command; its output goes to a log.
 time_one() {
     local start end
     start=$(now)
@@ -40,22 +59,107 @@ time_one() {
     echo $(((end - start) / 1000))
 }
 median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2) / 1000 }'; }
+# Peak resident memory of one run, in MiB.
+peak() {
+    /usr/bin/time -f '%M' -o "$tmp/peak" "$@" >>"$tmp/log" 2>&1 || true
+    tail -n 1 "$tmp/peak" | awk '{ printf "%.1f", $1 / 1024 }'
+}
 
-# One warm-up each so that both find the libraries and fonts in the page cache.
-time_one "$tmp/bin/dorvane" /g >/dev/null
-time_one "$build/bench/dorvane_floor" "$tmp/picture.bmp" "$tmp/floor.bmp" >/dev/null
-[ -f "$tmp/bin/dorvane.bmp" ] || { echo "time_generate.sh: dorvane /g wrote no picture" >&2; cat "$tmp/log" >&2; exit 1; }
+# Sets up a home for one screen size: screen, picture, settings; the program copied into it,
+# since "dorvane.bmp" is written beside the program.
+setup() {
+    local w=$1 h=$2 home="$tmp/$1x$2"
+    mkdir -p "$home/bin" "$home/config/dorvane" "$home/data"
+    cp "$build/dorvane" "$home/bin/dorvane"
+    cat >"$home/screen.json" <<JSON
+{"screens": [{"name": "s", "x": 0, "y": 0, "width": $w, "height": $h,
+              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
+JSON
+    "$magick" -size "${w}x$h" gradient:navy-orange -type TrueColor "BMP3:$home/picture.bmp"
+    printf '[General]\nWallpaper=%s\n' "$home/picture.bmp" >"$home/config/dorvane/dorvane.ini"
+    XDG_CONFIG_HOME="$home/config" gsettings set org.gnome.desktop.background picture-uri \
+        "file://$home/picture.bmp"
+}
 
-: >"$tmp/g.txt"
-: >"$tmp/f.txt"
-for _ in $(seq "$runs"); do
-    time_one "$tmp/bin/dorvane" /g >>"$tmp/g.txt"
-    time_one "$build/bench/dorvane_floor" "$tmp/picture.bmp" "$tmp/floor.bmp" >>"$tmp/f.txt"
-done
-g=$(median <"$tmp/g.txt")
-f=$(median <"$tmp/f.txt")
-awk -v g="$g" -v f="$f" -v n="$runs" 'BEGIN {
-    printf "dorvane /g    %8.1f ms (median of %d)\n", g, n
-    printf "floor         %8.1f ms (median of %d)\n", f, n
-    printf "ratio         %8.2f (goal: at most 1.5)\n", g / f
-}'
+# The environment of one screen size, as the start of a command.
+in_home() {
+    local home=$1
+    echo env "QT_QPA_PLATFORM=offscreen:configfile=$home/screen.json" \
+        "XDG_CONFIG_HOME=$home/config" "XDG_DATA_HOME=$home/data"
+}
+
+refresh_size() {
+    local w=$1 h=$2 home="$tmp/$1x$2"
+    setup "$w" "$h"
+    local g f
+    read -r -a g <<<"$(in_home "$home") $home/bin/dorvane /g"
+    read -r -a f <<<"$(in_home "$home") $build/bench/dorvane_floor $home/picture.bmp $home/floor.bmp"
+    local c=("$magick" "$home/picture.bmp" -font "$font" -pointsize 16 -fill '#00ff00'
+        -annotate "+$((w / 3 * 2))+10" "$(cat "$tmp/three-months.txt")" -define bmp:format=bmp4
+        "$home/convert.bmp")
+    # One warm-up each so that all find their libraries, fonts and the picture in the page cache.
+    time_one "${g[@]}" >/dev/null
+    time_one "${f[@]}" >/dev/null
+    time_one "${c[@]}" >/dev/null
+    [ -f "$home/bin/dorvane.bmp" ] && [ -f "$home/convert.bmp" ] || {
+        echo "time_generate.sh: dorvane /g or the one-liner wrote no picture" >&2
+        cat "$tmp/log" >&2
+        exit 1
+    }
+    # Timed over the picture, not over a plain background.
+    grep -qxF "Original-Wallpaper=$home/picture.bmp" "$home/config/dorvane/dorvane.ini" || {
+        echo "time_generate.sh: dorvane /g did not take the picture" >&2
+        exit 1
+    }
+    : >"$home/g.txt"
+    : >"$home/f.txt"
+    : >"$home/c.txt"
+    for _ in $(seq "$runs"); do
+        time_one "${g[@]}" >>"$home/g.txt"
+        time_one "${f[@]}" >>"$home/f.txt"
+        time_one "${c[@]}" >>"$home/c.txt"
+    done
+    local gm fm cm gp fp cpk
+    gm=$(median <"$home/g.txt")
+    fm=$(median <"$home/f.txt")
+    cm=$(median <"$home/c.txt")
+    gp=$(peak "${g[@]}")
+    fp=$(peak "${f[@]}")
+    cpk=$(peak "${c[@]}")
+    awk -v w="$w" -v h="$h" -v n="$runs" -v g="$gm" -v f="$fm" -v c="$cm" -v gp="$gp" \
+        -v fp="$fp" -v cp="$cpk" 'BEGIN {
+        screen = w * h * 4 / 1048576
+        printf "%d x %d, median of %d runs\n", w, h, n
+        printf "  dorvane /g         %8.1f ms   peak %6.1f MiB\n", g, gp
+        printf "  floor              %8.1f ms   peak %6.1f MiB\n", f, fp
+        printf "  convert one-liner  %8.1f ms   peak %6.1f MiB\n", c, cp
+        printf "  /g / floor         %8.2f      (goal: at most 1.0)\n", g / f
+        printf "  convert / (/g)     %8.2f      (goal: at least 1.5)\n", c / g
+        printf "  peak /g - floor    %8.1f MiB  (goal at 3840 x 2160: at most %.1f, two screen images)\n", gp - fp, 2 * screen
+    }'
+}
+
+window_start() {
+    local home="$tmp/1920x1080"
+    local d f
+    read -r -a d <<<"$(in_home "$home") $build/bench/dorvane_window_start"
+    read -r -a f <<<"$(in_home "$home") $build/bench/dorvane_window_floor"
+    time_one "${d[@]}" >/dev/null
+    time_one "${f[@]}" >/dev/null
+    : >"$home/wd.txt"
+    : >"$home/wf.txt"
+    for _ in $(seq "$runs"); do
+        time_one "${d[@]}" >>"$home/wd.txt"
+        time_one "${f[@]}" >>"$home/wf.txt"
+    done
+    awk -v n="$runs" -v d="$(median <"$home/wd.txt")" -v f="$(median <"$home/wf.txt")" 'BEGIN {
+        printf "window start-up to first paint, median of %d runs\n", n
+        printf "  dorvane            %8.1f ms\n", d
+        printf "  bare Qt window     %8.1f ms\n", f
+        printf "  ratio              %8.2f      (goal: at most 1.3)\n", d / f
+    }'
+}
+
+refresh_size 1920 1080
+refresh_size 3840 2160
+window_start

@@ -2,6 +2,7 @@
 // The platform layer: the settings key, the desktop wallpaper, the desktop colour and the screen.
 // Plain C++ so that the Windows form builds without Qt.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -100,6 +101,12 @@ protected:
 
     bool FWallpaperFailed = false;
 };
+
+// Memory for one large image, not initialised; nullptr when there is none. Where the system can,
+// it is backed by huge pages, so that writing a screen-sized image for the first time does not
+// fault on every small page. Released with ReleaseImageMemory.
+void* AllocateImageMemory(std::size_t bytes);
+void ReleaseImageMemory(void* memory);
 
 // The platform layer of the machine the program was built for.
 std::unique_ptr<TDesktopPlatform> CreateDesktopPlatform();

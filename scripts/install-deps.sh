@@ -9,8 +9,8 @@ PACKAGES=(
     qt6-image-formats-plugins qt6-svg-dev qt6-wayland libjxl-dev
     libbenchmark-dev
     fonts-liberation2 fonts-dejavu-core
-    imagemagick xvfb xauth x11-utils
-    libglib2.0-bin gsettings-desktop-schemas dconf-gsettings-backend
+    imagemagick time xvfb xauth x11-utils
+    libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas dconf-gsettings-backend
     # the icon sizes, the Debian package and the checks of the installed program
     librsvg2-bin file dpkg-dev desktop-file-utils appstream systemd inotify-tools
     g++-mingw-w64-x86-64 wine wine64

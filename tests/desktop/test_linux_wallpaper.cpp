@@ -1,7 +1,10 @@
 // The Linux wallpaper setter: which desktop is found, what each route hands the desktop
-// (recorded by stand-in programs on PATH, or the real gsettings with its key-file backend),
+// (recorded by stand-in programs on PATH, or GSettings' memory backend in this process),
 // that hostile paths arrive unchanged and run nothing, the fresh folder per refresh, the
 // picture the desktop reports, and the one line that tells a failure.
+
+// GLib's headers first: Qt's "signals" keyword would otherwise rename a member of theirs.
+#include <gio/gio.h>
 
 #include "desktop/LinuxDesktop.h"
 #include "desktop/LinuxRoutes.h"
@@ -44,6 +47,35 @@ QString Read(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// GNOME's background settings as this process sees them through GSettings; nullptr when the
+// schema is not installed.
+std::shared_ptr<GSettings> GnomeBackground()
+{
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    GSettingsSchema* schema =
+        source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.background", TRUE)
+               : nullptr;
+    if (!schema) return nullptr;
+    std::shared_ptr<GSettings> settings(g_settings_new_full(schema, nullptr, nullptr),
+                                        g_object_unref);
+    g_settings_schema_unref(schema);
+    return settings;
+}
+
+QString GnomeGet(const char* key)
+{
+    const std::shared_ptr<GSettings> settings = GnomeBackground();
+    gchar* value = g_settings_get_string(settings.get(), key);
+    const QString text = QString::fromUtf8(value);
+    g_free(value);
+    return text;
+}
+
+void GnomeSet(const char* key, const QString& value)
+{
+    g_settings_set_string(GnomeBackground().get(), key, value.toUtf8().constData());
+}
+
 } // namespace
 
 class TestLinuxWallpaper : public QObject
@@ -57,8 +89,9 @@ private slots:
 
     void routesWithStandIns_data();
     void routesWithStandIns();
-    void gnomeRouteWithRealGsettings_data();
-    void gnomeRouteWithRealGsettings();
+    void gnomeRouteThroughGSettings_data();
+    void gnomeRouteThroughGSettings();
+    void gnomeWithoutSchemaFails();
     void mateLiteralReadsBackAsThePath();
     void eachRefreshUsesAFreshFolder();
     void olderCopiesNeverFollowLinks();
@@ -91,7 +124,6 @@ private:
     QStringList Copies() const;                      // every copy, of every desktop
     QString OnlyCopy() const;                        // the copy the desktop was handed
     bool ArgMatches(const QString& expected, const QString& actual, const QString& copy) const;
-    QString RealGsettings(const QStringList& args) const;
 
     std::unique_ptr<QTemporaryDir> FDir;
     QString FBin, FLog, FData;
@@ -110,7 +142,8 @@ void TestLinuxWallpaper::init()
     qputenv("HOME", FDir->filePath(QStringLiteral("home")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", FDir->filePath(QStringLiteral("config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", FData.toLocal8Bit());
-    qputenv("GSETTINGS_BACKEND", "keyfile");
+    // GSettings keeps its settings in this process's memory: no session bus, no desktop.
+    qputenv("GSETTINGS_BACKEND", "memory");
     for (const char* name : {"XDG_CURRENT_DESKTOP", "KDE_SESSION_VERSION", "SWAYSOCK",
                              "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"})
         qunsetenv(name);
@@ -236,14 +269,6 @@ bool TestLinuxWallpaper::ArgMatches(const QString& expected, const QString& actu
                uriOfCopy(m.captured(1));
     }
     return actual == expected;
-}
-
-QString TestLinuxWallpaper::RealGsettings(const QStringList& args) const
-{
-    QProcess p;
-    p.start(FBin + QStringLiteral("/gsettings"), args);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
 void TestLinuxWallpaper::detectDesktop_data()
@@ -409,6 +434,8 @@ void TestLinuxWallpaper::routesWithStandIns_data()
     QTest::newRow("LXDE") << QStringList{"XDG_CURRENT_DESKTOP=LXDE"}
                           << QStringList{"pcmanfm:0", "feh:0"} << true
                           << TCalls{{"pcmanfm", "--set-wallpaper=%P", "--wallpaper-mode=stretch"}};
+    QTest::newRow("GNOME: no program") << QStringList{"XDG_CURRENT_DESKTOP=ubuntu:GNOME"}
+                                       << QStringList{"gsettings:0", "feh:0"} << false << TCalls{};
 }
 
 void TestLinuxWallpaper::routesWithStandIns()
@@ -417,6 +444,8 @@ void TestLinuxWallpaper::routesWithStandIns()
     QFETCH(QStringList, standIns);
     QFETCH(bool, hostile);
     QFETCH(TCalls, expected);
+    if (expected.isEmpty() && !GnomeBackground())
+        QSKIP("the GNOME desktop schemas are not installed");
 
     SetEnvironment(env, hostile);
     // xfconf-query lists two monitors' backdrops among other properties.
@@ -453,21 +482,18 @@ void TestLinuxWallpaper::routesWithStandIns()
     QVERIFY(QDir(FData).entryList({"PWNED*"}).isEmpty());
 }
 
-void TestLinuxWallpaper::gnomeRouteWithRealGsettings_data()
+void TestLinuxWallpaper::gnomeRouteThroughGSettings_data()
 {
     QTest::addColumn<bool>("hostile");
     QTest::newRow("plain path") << false;
     QTest::newRow("hostile path") << true;
 }
 
-// gsettings with its key-file backend stores into $XDG_CONFIG_HOME/glib-2.0/settings: no
-// session bus, no desktop.
-void TestLinuxWallpaper::gnomeRouteWithRealGsettings()
+void TestLinuxWallpaper::gnomeRouteThroughGSettings()
 {
     QFETCH(bool, hostile);
-    LinkReal(QStringLiteral("gsettings"));
-    if (!RealGsettings({"list-schemas"}).split(u'\n').contains("org.gnome.desktop.background"))
-        QSKIP("the GNOME desktop schemas are not installed");
+    if (!GnomeBackground()) QSKIP("the GNOME desktop schemas are not installed");
+    GnomeSet("picture-options", QStringLiteral("zoom"));
     if (hostile) {
         FData = FDir->filePath(HostileName);
         qputenv("XDG_DATA_HOME", QFile::encodeName(FData));
@@ -478,13 +504,10 @@ void TestLinuxWallpaper::gnomeRouteWithRealGsettings()
     const QString copy = OnlyCopy();
     QVERIFY(!copy.isEmpty());
 
-    const QString bg = QStringLiteral("org.gnome.desktop.background");
-    for (const char* key : {"picture-uri", "picture-uri-dark"}) {
-        const QString value = RealGsettings({"get", bg, key});
-        QVERIFY2(value.startsWith(u'\'') && value.endsWith(u'\''), qPrintable(value));
-        QCOMPARE(QUrl(value.mid(1, value.size() - 2)).toLocalFile(), copy);
-    }
-    QCOMPARE(RealGsettings({"get", bg, "picture-options"}), QStringLiteral("'stretched'"));
+    for (const char* key : {"picture-uri", "picture-uri-dark"})
+        QVERIFY2(ArgMatches(QStringLiteral("'%U'"), u'\'' + GnomeGet(key) + u'\'', copy),
+                 qPrintable(GnomeGet(key)));
+    QCOMPARE(GnomeGet("picture-options"), QStringLiteral("stretched"));
 
     // The desktop reports the copy, whose file name marks it as ours.
     TLinuxDesktop desktop;
@@ -494,8 +517,25 @@ void TestLinuxWallpaper::gnomeRouteWithRealGsettings()
     QVERIFY(QDir(FData).entryList({"PWNED*"}).isEmpty());
 }
 
-// MATE takes a plain path as a GVariant text; the real gsettings must parse the text the route
-// builds back into exactly the path, quotes, backslash and line break included.
+// Run by ctest a second time where no schema is installed: GNOME is then out of reach. The
+// desktop is still recognised, so the refresh says why and never hands the picture to feh,
+// whose root window GNOME would hide; the desktop tells neither picture nor colour.
+void TestLinuxWallpaper::gnomeWithoutSchemaFails()
+{
+    if (GnomeBackground()) QSKIP("the GNOME desktop schemas are installed here");
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    StandIn(QStringLiteral("feh"));
+    const QStringList notices = SetWallpaper(MakeSource("picture"));
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().contains(QLatin1String("no schema org.gnome.desktop.background")),
+             qPrintable(notices.first()));
+    QVERIFY(Calls().isEmpty());
+    QCOMPARE(TLinuxDesktop().CurrentWallpaper(), std::nullopt);
+    QCOMPARE(TLinuxDesktop().DesktopColor(), 0u);
+}
+
+// MATE takes a plain path as a GVariant text; GLib must parse the text the route builds back
+// into exactly the path, quotes, backslash and line break included.
 void TestLinuxWallpaper::mateLiteralReadsBackAsThePath()
 {
     StandIn(QStringLiteral("gsettings"));
@@ -505,19 +545,15 @@ void TestLinuxWallpaper::mateLiteralReadsBackAsThePath()
     QCOMPARE(SetWallpaper(MakeSource("picture")), QStringList());
     const TCalls calls = Calls();
     QCOMPARE(calls.size(), 2);
-    const QString literal = calls[1].value(4);
-    const QString copy = OnlyCopy();
+    const QByteArray literal = calls[1].value(4).toUtf8();
 
-    QFile::remove(FBin + QStringLiteral("/gsettings"));
-    LinkReal(QStringLiteral("gsettings"));
-    QProcess set;
-    set.start(FBin + QStringLiteral("/gsettings"),
-              {"set", "org.gnome.desktop.background", "picture-uri", literal});
-    QVERIFY(set.waitForFinished(30000));
-    QCOMPARE(set.exitCode(), 0);
-    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
-    QCOMPARE(TLinuxDesktop().CurrentWallpaper(),
-             std::optional(QFile::encodeName(copy).toStdString()));
+    GError* error = nullptr;
+    GVariant* parsed =
+        g_variant_parse(G_VARIANT_TYPE_STRING, literal.constData(), nullptr, nullptr, &error);
+    QVERIFY2(parsed, error ? error->message : "");
+    const QString path = QString::fromUtf8(g_variant_get_string(parsed, nullptr));
+    g_variant_unref(parsed);
+    QCOMPARE(path, OnlyCopy());
 }
 
 // Desktops keep showing a cached picture for a known path: every refresh gets a new folder,
@@ -747,8 +783,8 @@ void TestLinuxWallpaper::failureTellsOneLine_data()
         << QStringList{} << QByteArray() << QStringList{} << false
         << QStringList{"no known desktop found", "feh not found"} << false;
     // A recognised desktop never falls back to feh, whose root window it would hide.
-    QTest::newRow("GNOME failing with several lines, feh never tried")
-        << QStringList{"XDG_CURRENT_DESKTOP=GNOME"}
+    QTest::newRow("Cinnamon failing with several lines, feh never tried")
+        << QStringList{"XDG_CURRENT_DESKTOP=X-Cinnamon"}
         << QByteArray("printf 'No such schema\\nsecond line\\n' >&2")
         << QStringList{"gsettings:1", "feh:0"} << false
         << QStringList{"gsettings failed (exit code 1): No such schema"} << false;
@@ -810,30 +846,29 @@ void TestLinuxWallpaper::failureTellsOneLine()
 
 void TestLinuxWallpaper::currentWallpaper_data()
 {
-    QTest::addColumn<QString>("desktop");   // XDG_CURRENT_DESKTOP
-    QTest::addColumn<QByteArray>("body");   // of the stand-in for gsettings or xfconf-query
+    QTest::addColumn<QString>("desktop"); // XDG_CURRENT_DESKTOP
+    // Of the stand-in for gsettings or xfconf-query; for GNOME the text of picture-uri.
+    QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QByteArray>("plasma"); // Plasma's applet configuration
     QTest::addColumn<QString>("expected");  // "<none>" when the desktop cannot tell
 
     const QByteArray none;
-    QTest::newRow("GNOME file URI") << "GNOME"
-                                    << QByteArray("printf '%s\\n' \"'file:///home/ann/"
-                                                  "sea%20view%27s%0A.jpg'\"")
-                                    << none << "/home/ann/sea view's\n.jpg";
-    QTest::newRow("GNOME double-quoted print")
-        << "GNOME" << QByteArray("printf '%s\\n' '\"file:///home/it'\\''s.png\"'") << none
+    QTest::newRow("GNOME file URI")
+        << "GNOME" << QByteArray("file:///home/ann/sea%20view%27s%0A.jpg") << none
+        << "/home/ann/sea view's\n.jpg";
+    QTest::newRow("Cinnamon double-quoted print")
+        << "X-Cinnamon" << QByteArray("printf '%s\\n' '\"file:///home/it'\\''s.png\"'") << none
         << "/home/it's.png";
     QTest::newRow("GNOME localhost URI")
-        << "GNOME" << QByteArray("printf '%s\\n' \"'file://localhost/home/ann/a.png'\"") << none
-        << "/home/ann/a.png";
+        << "GNOME" << QByteArray("file://localhost/home/ann/a.png") << none << "/home/ann/a.png";
     QTest::newRow("GNOME URI with letters not encoded")
-        << "GNOME" << QByteArray("printf '%s\\n' \"'file:///home/ann/caf\xC3\xA9.png'\"") << none
+        << "GNOME" << QByteArray("file:///home/ann/caf\xC3\xA9.png") << none
         << QString::fromUtf8("/home/ann/caf\u00e9.png");
-    QTest::newRow("GNOME no picture") << "GNOME" << QByteArray("printf \"''\\n\"") << none << "";
-    QTest::newRow("GNOME picture elsewhere")
-        << "GNOME" << QByteArray("printf '%s\\n' \"'https://example.org/a.png'\"") << none
-        << "https://example.org/a.png";
-    QTest::newRow("GNOME gsettings failing") << "GNOME" << QByteArray("exit 1") << none << "<none>";
+    QTest::newRow("GNOME no picture") << "GNOME" << QByteArray("") << none << "";
+    QTest::newRow("GNOME picture elsewhere") << "GNOME" << QByteArray("https://example.org/a.png")
+                                             << none << "https://example.org/a.png";
+    QTest::newRow("Cinnamon gsettings failing")
+        << "X-Cinnamon" << QByteArray("exit 1") << none << "<none>";
     QTest::newRow("Cinnamon") << "X-Cinnamon"
                               << QByteArray("printf '%s\\n' \"'file:///home/ann/c.jpg'\"") << none
                               << "/home/ann/c.jpg";
@@ -922,6 +957,10 @@ void TestLinuxWallpaper::currentWallpaper()
     expected.replace(QLatin1String("%D"), FData);
 
     qputenv("XDG_CURRENT_DESKTOP", desktop.toLocal8Bit());
+    if (desktop == QLatin1String("GNOME")) {
+        if (!GnomeBackground()) QSKIP("the GNOME desktop schemas are not installed");
+        GnomeSet("picture-uri", QString::fromUtf8(body));
+    }
     StandIn(QStringLiteral("gsettings"), 0, body);
     StandIn(QStringLiteral("xfconf-query"), 0, body);
     if (!plasma.isEmpty()) WritePlasma(plasma);
@@ -938,13 +977,11 @@ void TestLinuxWallpaper::desktopColour()
     QCOMPARE(TLinuxDesktop().DesktopColor(), 0u);
     QVERIFY(Calls().isEmpty());
 
-    QFile::remove(FBin + QStringLiteral("/gsettings"));
-    LinkReal(QStringLiteral("gsettings"));
-    if (!RealGsettings({"list-schemas"}).split(u'\n').contains("org.gnome.desktop.background"))
-        QSKIP("the GNOME desktop schemas are not installed");
+    if (!GnomeBackground()) QSKIP("the GNOME desktop schemas are not installed");
     qputenv("XDG_CURRENT_DESKTOP", "GNOME");
-    RealGsettings({"set", "org.gnome.desktop.background", "primary-color", "'#102030'"});
+    GnomeSet("primary-color", QStringLiteral("#102030"));
     QCOMPARE(TLinuxDesktop().DesktopColor(), 0x00302010u); // red in the low byte
+    QVERIFY(Calls().isEmpty());
 }
 
 // XFCE keeps the colour of each backdrop beside its picture.
