@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QImageReader>
 #include <QMessageBox>
 #include <cstdio>
 #include <exception>
@@ -20,12 +19,13 @@ bool IsSilentArgument(const QString& firstArgument)
            (firstArgument[1] == QLatin1Char('G') || firstArgument[1] == QLatin1Char('g'));
 }
 
-int RunSilent(TDesktopPlatform& platform)
+int RunSilent(TDesktopPlatform& platform, const QString& sizeNote)
 {
     TMainForm form(platform);
     // A wallpaper is only set when everything it is made of was read and composed.
     if (!form.StartupErrors().isEmpty()) return 1;
     if (!form.ChBoxEnable->isChecked()) return 0;
+    if (!sizeNote.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(sizeNote));
     try {
         form.bSetWPClick();
     } catch (const std::exception&) {
@@ -71,6 +71,7 @@ bool ShowsWindows()
 
 int RunDorvane(int argc, char** argv)
 {
+    IgnoreFileSizeSignal();
     const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const bool silent = IsSilentArgument(first);
     // Run from a log-on script or a timer there may be no display: draw offscreen then.
@@ -98,11 +99,20 @@ int RunDorvane(int argc, char** argv)
 
     if (silent) {
         if (!platformChosen && QGuiApplication::platformName() == QLatin1String("offscreen")) {
-            const QSize last = QImageReader(GeneratedWallpaperPath()).size();
-            if (last.width() > 0 && last.height() > 0) {
-                TRememberedScreen remembered(*platform, {last.width(), last.height()});
+            const QString generated = GeneratedWallpaperPath();
+            if (const std::optional<QSize> last = RememberedScreenSize(generated)) {
+                TRememberedScreen remembered(*platform, {last->width(), last->height()});
                 return RunSilent(remembered);
             }
+            // A guess is better than no refresh, but the user should learn why the calendar
+            // may sit off the visible part.
+            const TScreenSize guess = platform->PrimaryScreenSize();
+            return RunSilent(*platform,
+                             QStringLiteral("The screen size is unknown without a display and "
+                                            "\"%1\" tells no plausible one; composing at %2 x %3.")
+                                 .arg(generated)
+                                 .arg(guess.Width)
+                                 .arg(guess.Height));
         }
         return RunSilent(*platform);
     }

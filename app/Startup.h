@@ -11,7 +11,9 @@ bool IsSilentArgument(const QString& firstArgument);
 // The silent refresh, once the application object exists: the main window's start-up without
 // showing it, then "Set Wallpaper" when Autorun is ticked. Never asks, never shows an error,
 // never saves settings. Returns the process exit code: 0, or 1 when a step failed.
-int RunSilent(TDesktopPlatform& platform);
+// sizeNote, when not empty, is printed on standard error before a wallpaper is written: the
+// screen's size was a guess.
+int RunSilent(TDesktopPlatform& platform, const QString& sizeNote = QString());
 
 // The whole program: the application object, the languages, then either start.
 int RunDorvane(int argc, char** argv);

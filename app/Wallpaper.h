@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <optional>
 
 class TDesktopPlatform;
 
@@ -43,6 +44,14 @@ void ComposeScreen(QImage& screen, const QImage& original, TBMPCalendar& calenda
 // Writes a 32-bit uncompressed bottom-up BMP, fourth byte 0, atomically (temporary file in the
 // same folder, then rename). Throws EFCreateError with the full path and the system's reason.
 void WriteBmp32(const QImage& image, const QString& path);
+
+// The largest side a screen is taken to have.
+constexpr int MaxScreenSide = 16384;
+
+// The size of the wallpaper written last, to stand in for a screen that cannot be asked: only
+// from a whole, uncompressed BMP (its header's file size is the file's, its rows all there)
+// whose sides are plausible for a screen (1 to MaxScreenSide). nullopt for anything else.
+std::optional<QSize> RememberedScreenSize(const QString& path);
 
 // The program's folder followed by "dorvane.bmp".
 QString GeneratedWallpaperPath();

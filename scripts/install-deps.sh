@@ -7,6 +7,7 @@ PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins
     libbenchmark-dev
+    clang libclang-rt-dev
     fonts-liberation2 fonts-dejavu-core
     imagemagick xvfb xauth x11-utils
     libglib2.0-bin gsettings-desktop-schemas dconf-gsettings-backend

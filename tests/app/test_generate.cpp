@@ -8,7 +8,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -36,6 +39,46 @@ TBmpInfo ReadBmpInfo(const QString& path)
     return {int(le(18, 4)), int(le(22, 4)), int(le(28, 2)), int(le(30, 4))};
 }
 
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The headers of an uncompressed BMP: file size as given, sides, bits per pixel.
+QByteArray BmpHeader(quint32 fileSize, qint32 width, qint32 height, quint16 bits = 32)
+{
+    QByteArray h(54, '\0');
+    const auto put = [&h](int at, quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            h[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    h[0] = 'B';
+    h[1] = 'M';
+    put(2, fileSize, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, quint32(width), 4);
+    put(22, quint32(height), 4);
+    put(26, 1, 2);
+    put(28, bits, 2);
+    return h;
+}
+
+// A whole BMP file of that size, header and rows.
+QByteArray WholeBmp(qint32 width, qint32 height)
+{
+    const quint32 pixels = quint32(width) * quint32(std::abs(height)) * 4;
+    return BmpHeader(54 + pixels, width, height) + QByteArray(qsizetype(pixels), '\x40');
+}
+
 } // namespace
 
 class TestGenerate : public QObject
@@ -49,10 +92,17 @@ private slots:
     void autorunOffWritesNoFile();
     void unreachableDisplayStillRefreshes();
     void withoutDisplayKeepsLastSize();
+    void rememberedSizeOnlyFromWholeFile_data();
+    void rememberedSizeOnlyFromWholeFile();
+    void holidayFileNotRegularEndsRefresh_data();
+    void holidayFileNotRegularEndsRefresh();
+    void fileSizeLimitFailsWrite();
 
 private:
     // Runs "dorvane /g"; returns its standard error. Fails the test on a hang or a crash.
-    QByteArray RunSilent(int expectedExit = 0, const QString& display = QString());
+    // fileSizeLimit: the largest file the program may write (RLIMIT_FSIZE), 0 for no limit.
+    QByteArray RunSilent(int expectedExit = 0, const QString& display = QString(),
+                         rlim_t fileSizeLimit = 0);
     QSettings Key();
     QString Generated() const { return FDir.filePath(QStringLiteral("bin/dorvane.bmp")); }
 
@@ -81,7 +131,7 @@ QSettings TestGenerate::Key()
                      QSettings::IniFormat);
 }
 
-QByteArray TestGenerate::RunSilent(int expectedExit, const QString& display)
+QByteArray TestGenerate::RunSilent(int expectedExit, const QString& display, rlim_t fileSizeLimit)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CURRENT_DESKTOP",
@@ -95,6 +145,16 @@ QByteArray TestGenerate::RunSilent(int expectedExit, const QString& display)
     QProcess p;
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(FDir.filePath(QStringLiteral("work")));
+    if (fileSizeLimit > 0) {
+        p.setChildProcessModifier([fileSizeLimit] {
+            // The signal as a fresh process has it: the program must set it up itself.
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = fileSizeLimit;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
     p.start(FDir.filePath(QStringLiteral("bin/dorvane")), {QStringLiteral("/g")});
     if (!p.waitForFinished(60000)) {
         p.kill();
@@ -117,8 +177,10 @@ void TestGenerate::refreshWritesWallpaperAndKeys()
     }
     const QByteArray err = RunSilent();
     QVERIFY(err != "failed" && err != "hang");
-    // Without a desktop the wallpaper cannot be set: one line says so, nothing else is printed.
-    QCOMPARE(err.count('\n'), 1);
+    // The first run without a display guesses the screen's size, and without a desktop the
+    // wallpaper cannot be set: one line says each, nothing else is printed.
+    QCOMPARE(err.count('\n'), 2);
+    QVERIFY2(err.startsWith("The screen size is unknown"), err.constData());
 
     const TBmpInfo bmp = ReadBmpInfo(Generated());
     // The offscreen platform's screen: 800 x 800.
@@ -203,6 +265,72 @@ void TestGenerate::withoutDisplayKeepsLastSize()
     QCOMPARE(bmp.Width, 1024);
     QCOMPARE(bmp.Height, 600);
     QCOMPARE(bmp.Bits, 32);
+}
+
+void TestGenerate::rememberedSizeOnlyFromWholeFile_data()
+{
+    QTest::addColumn<QByteArray>("last"); // the "dorvane.bmp" of the run before
+    QTest::addColumn<QSize>("expected");  // the size the refresh composes at
+    const QSize offscreen(800, 800);      // the offscreen platform's screen
+    QTest::newRow("whole") << WholeBmp(1024, 600) << QSize(1024, 600);
+    QTest::newRow("whole, rows top-down") << WholeBmp(640, -480) << QSize(640, 480);
+    // A 54-byte file must not make every later refresh write half a gigabyte.
+    QTest::newRow("header claims 16000 x 9000")
+        << BmpHeader(54 + 16000u * 9000u * 4u, 16000, 9000) << offscreen;
+    QTest::newRow("header's file size is not the file's")
+        << BmpHeader(54, 1024, 600) + QByteArray(1024 * 600 * 4 - 4, '\0') << offscreen;
+    const QByteArray cut = WholeBmp(1024, 600).chopped(4096).mid(54);
+    QTest::newRow("rows cut off") << BmpHeader(54 + cut.size(), 1024, 600) + cut << offscreen;
+    QTest::newRow("wider than any screen") << WholeBmp(16385, 1) << offscreen;
+    QTest::newRow("no width") << WholeBmp(0, 600) << offscreen;
+    QTest::newRow("no picture") << QByteArray("not a picture at all") << offscreen;
+}
+
+void TestGenerate::rememberedSizeOnlyFromWholeFile()
+{
+    QFETCH(QByteArray, last);
+    QFETCH(QSize, expected);
+    WriteFile(Generated(), last);
+    const QByteArray err = RunSilent();
+    QVERIFY(err != "failed" && err != "hang");
+    const TBmpInfo bmp = ReadBmpInfo(Generated());
+    QCOMPARE(QSize(bmp.Width, bmp.Height), expected);
+    // A size that was guessed is said.
+    QCOMPARE(err.contains("The screen size is unknown"), expected == QSize(800, 800));
+}
+
+void TestGenerate::holidayFileNotRegularEndsRefresh_data()
+{
+    QTest::addColumn<QString>("kind");
+    // Opening a FIFO for reading would wait for a writer forever.
+    QTest::newRow("FIFO") << "fifo";
+    // Reading a device that never ends would take all memory.
+    QTest::newRow("link to /dev/zero") << "zero";
+}
+
+void TestGenerate::holidayFileNotRegularEndsRefresh()
+{
+    QFETCH(QString, kind);
+    const QByteArray holidays = QFile::encodeName(FDir.filePath(QStringLiteral("work/hdays.txt")));
+    if (kind == "fifo")
+        QCOMPARE(mkfifo(holidays.constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), QFile::decodeName(holidays)));
+    const QByteArray err = RunSilent(1);
+    QVERIFY(err != "failed" && err != "hang");
+    // The calendar could not be composed as the user set it up: no wallpaper of it.
+    QVERIFY(!QFile::exists(Generated()));
+}
+
+void TestGenerate::fileSizeLimitFailsWrite()
+{
+    // The last wallpaper, bigger than the limit lets the next one be.
+    const QByteArray old = WholeBmp(1024, 600);
+    WriteFile(Generated(), old);
+    const QByteArray err = RunSilent(1, QString(), 64 * 1024);
+    QVERIFY(err != "failed" && err != "hang");
+    QCOMPARE(ReadFile(Generated()), old);
+    QVERIFY(!Key().contains("Wallpaper"));
 }
 
 QTEST_GUILESS_MAIN(TestGenerate)

@@ -107,6 +107,7 @@ class TestWallpaper : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
 
     void drawBackgroundGeometry_data();
@@ -147,6 +148,13 @@ private:
 };
 
 // Each test gets a folder of its own.
+// As the program's start does: a write past the file-size limit fails instead of ending the
+// process.
+void TestWallpaper::initTestCase()
+{
+    IgnoreFileSizeSignal();
+}
+
 void TestWallpaper::init()
 {
     FDir = std::make_unique<QTemporaryDir>();
