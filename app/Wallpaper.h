@@ -2,6 +2,8 @@
 // The screen image: the original picture laid out at screen size, the calendar blended over it,
 // and the generated "dorvane.bmp" made the desktop wallpaper.
 
+#include "Picture.h"
+
 #include "calendar/uBMPCal.h"
 
 #include <QImage>
@@ -18,14 +20,6 @@ QImage BlankImage(QSize size, TColor color);
 // nearest pixels) or centres (truncating division) the source on it.
 void DrawBackground(QImage& target, const QImage& source, int tileWallpaper, int wallpaperStyle,
                     TColor desktopColor);
-
-// Reads a picture (BMP, PNG or JPEG, told by content) in its own size.
-// Throws EInvalidGraphic when the file is no picture we can read.
-QImage LoadPicture(const QString& path);
-
-// The original picture at start: the file's picture, or the blank screen-sized picture when the
-// path is empty or names no file. Throws EInvalidGraphic for a file that is no picture.
-QImage LoadOriginalPicture(const QString& path, QSize screen, TColor desktopColor);
 
 // Alpha of the blend for a track-bar position: position x 4 - 1, position 0 gives 0.
 std::uint8_t AlphaFromTrackBar(int position);

@@ -5,6 +5,7 @@
 #include "Desktop.h"
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <optional>
@@ -38,24 +39,49 @@ private:
     QByteArray FOriginal;               // the file as the update found it
 };
 
-enum class TDesktopKind { Unknown, Gnome, Cinnamon, Mate, Kde, Xfce, Sway };
-
-// The desktop from XDG_CURRENT_DESKTOP (a ":"-separated list such as "ubuntu:GNOME"),
-// KDE_SESSION_VERSION and SWAYSOCK; families are tried in the order of the enumeration.
-TDesktopKind DetectDesktopKind(const QString& currentDesktop, const QString& kdeSessionVersion,
-                               const QString& swaySock);
+// The name of the desktop whose route serves the session (such as "GNOME" or "KDE"), decided
+// by XDG_CURRENT_DESKTOP, KDE_SESSION_VERSION and SWAYSOCK; empty when none is recognised.
+QString DesktopRouteName(const QProcessEnvironment& env);
 
 // "file://" and the path's bytes percent-encoded except unreserved characters and "/".
 QString FileUriFromPath(const QString& path);
+
+// Serialises the refreshes of one account (a log-on refresh and a timer, two sessions): an
+// exclusive flock on $XDG_RUNTIME_DIR/dorvane.lock, or on a file in the program's data folder
+// when the session has no runtime folder. Held until destroyed; the system drops it when the
+// process ends in any way.
+class TRefreshLock
+{
+public:
+    // Waits at most timeoutMs for a refresh holding the lock to end.
+    explicit TRefreshLock(int timeoutMs);
+    ~TRefreshLock();
+    TRefreshLock(const TRefreshLock&) = delete;
+    TRefreshLock& operator=(const TRefreshLock&) = delete;
+
+    bool Locked() const { return FFd >= 0; }
+    // Why the lock was not taken.
+    const QString& Failure() const { return FFailure; }
+
+    static QString FileName();
+
+private:
+    int FFd = -1;
+    QString FFailure;
+};
+
+// The folder of the program's copies: $XDG_DATA_HOME/dorvane.
+QString CopiesFolder();
 
 class TLinuxDesktop : public TDesktopPlatform
 {
 public:
     std::unique_ptr<TRegIniFile> OpenKey() override;
     std::optional<std::string> CurrentWallpaper() override;
-    // Copies the file to a fresh folder under $XDG_DATA_HOME/dorvane (desktops cache pictures
-    // by path), keeping the name "dorvane.bmp", and hands that copy to the desktop's own route,
-    // then to feh. Older copies go once the desktop took the new one.
+    // Copies the file to a fresh folder under $XDG_DATA_HOME/dorvane/<desktop> (desktops cache
+    // pictures by path), keeping the name "dorvane.bmp", and hands that copy to the desktop's
+    // own route, then to feh. Older copies of the same desktop go once it took the new one;
+    // another desktop's copies stay, its settings still name them. One refresh at a time.
     void SetDesktopWallpaper(const std::string& path) override;
     // The desktop's background colour where it has one (the GNOME family, Cinnamon, MATE),
     // else black. Read once: asking the desktop costs a process start.
@@ -64,6 +90,8 @@ public:
 
     // How long one external program may take.
     int ProcessTimeoutMs = 20000;
+    // How long a refresh waits for another one to end.
+    int LockTimeoutMs = 60000;
 
 private:
     std::optional<std::uint32_t> FDesktopColor;

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <sys/file.h>
+
 namespace
 {
 
@@ -57,6 +59,8 @@ private slots:
     void mateLiteralReadsBackAsThePath();
     void eachRefreshUsesAFreshFolder();
     void olderCopiesNeverFollowLinks();
+    void eachDesktopKeepsItsCopy();
+    void waitsForAnotherRefresh();
     void failureTellsOneLine_data();
     void failureTellsOneLine();
 
@@ -74,6 +78,7 @@ private:
     void SetEnvironment(const QStringList& env, bool hostile);
     QString MakeSource(const QByteArray& content);
     QStringList SetWallpaper(const QString& source); // returns the notices
+    QStringList Copies() const;                      // every copy, of every desktop
     QString OnlyCopy() const;                        // the copy the desktop was handed
     bool ArgMatches(const QString& expected, const QString& actual, const QString& copy) const;
     QString RealGsettings(const QStringList& args) const;
@@ -96,8 +101,8 @@ void TestLinuxWallpaper::init()
     qputenv("XDG_CONFIG_HOME", FDir->filePath(QStringLiteral("config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", FData.toLocal8Bit());
     qputenv("GSETTINGS_BACKEND", "keyfile");
-    for (const char* name :
-         {"XDG_CURRENT_DESKTOP", "KDE_SESSION_VERSION", "SWAYSOCK", "DBUS_SESSION_BUS_ADDRESS"})
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "KDE_SESSION_VERSION", "SWAYSOCK",
+                             "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"})
         qunsetenv(name);
     QDir::setCurrent(FDir->path());
 }
@@ -172,12 +177,22 @@ QStringList TestLinuxWallpaper::SetWallpaper(const QString& source)
     return notices;
 }
 
+QStringList TestLinuxWallpaper::Copies() const
+{
+    QStringList copies;
+    const QDir folder(FData + QStringLiteral("/dorvane"));
+    for (const QString& desktop : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir desktopFolder(folder.filePath(desktop));
+        for (const QString& copy : desktopFolder.entryList({"wallpaper-*"}, QDir::Dirs))
+            copies << desktopFolder.filePath(copy + QStringLiteral("/dorvane.bmp"));
+    }
+    return copies;
+}
+
 QString TestLinuxWallpaper::OnlyCopy() const
 {
-    const QDir folder(FData + QStringLiteral("/dorvane"));
-    const QStringList copies = folder.entryList({"wallpaper-*"}, QDir::Dirs);
-    return copies.size() == 1 ? folder.filePath(copies.first() + QStringLiteral("/dorvane.bmp"))
-                              : QString();
+    const QStringList copies = Copies();
+    return copies.size() == 1 ? copies.first() : QString();
 }
 
 // "%P" is the copy's path; "'%P'" that path in quotes; "'%U'" a quoted file URI of the copy
@@ -216,59 +231,75 @@ void TestLinuxWallpaper::detectDesktop_data()
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("kde");
     QTest::addColumn<QString>("sway");
-    QTest::addColumn<int>("kind");
-    using K = TDesktopKind;
+    QTest::addColumn<QString>("route"); // empty: none recognised
     QTest::newRow("GNOME") << "GNOME"
                            << ""
-                           << "" << int(K::Gnome);
+                           << ""
+                           << "GNOME";
     QTest::newRow("ubuntu:GNOME") << "ubuntu:GNOME"
                                   << ""
-                                  << "" << int(K::Gnome);
+                                  << ""
+                                  << "GNOME";
     QTest::newRow("Budgie:GNOME") << "Budgie:GNOME"
                                   << ""
-                                  << "" << int(K::Gnome);
+                                  << ""
+                                  << "GNOME";
     QTest::newRow("Unity") << "Unity"
                            << ""
-                           << "" << int(K::Gnome);
+                           << ""
+                           << "GNOME";
     QTest::newRow("Pantheon") << "Pantheon"
                               << ""
-                              << "" << int(K::Gnome);
+                              << ""
+                              << "GNOME";
     QTest::newRow("lower case gnome") << "gnome"
                                       << ""
-                                      << "" << int(K::Gnome);
+                                      << ""
+                                      << "GNOME";
     QTest::newRow("X-Cinnamon") << "X-Cinnamon"
                                 << ""
-                                << "" << int(K::Cinnamon);
+                                << ""
+                                << "Cinnamon";
     QTest::newRow("MATE") << "MATE"
                           << ""
-                          << "" << int(K::Mate);
+                          << ""
+                          << "MATE";
     QTest::newRow("KDE") << "KDE"
                          << ""
-                         << "" << int(K::Kde);
+                         << ""
+                         << "KDE";
     QTest::newRow("KDE_SESSION_VERSION alone") << ""
                                                << "5"
-                                               << "" << int(K::Kde);
+                                               << ""
+                                               << "KDE";
     QTest::newRow("XFCE") << "XFCE"
                           << ""
-                          << "" << int(K::Xfce);
+                          << ""
+                          << "XFCE";
     QTest::newRow("sway") << "sway"
                           << ""
-                          << "" << int(K::Sway);
+                          << ""
+                          << "sway";
     QTest::newRow("SWAYSOCK alone") << ""
                                     << ""
-                                    << "/run/user/1000/sway.sock" << int(K::Sway);
+                                    << "/run/user/1000/sway.sock"
+                                    << "sway";
     QTest::newRow("GNOME before a stale KDE variable") << "GNOME"
                                                        << "5"
-                                                       << "" << int(K::Gnome);
+                                                       << ""
+                                                       << "GNOME";
     QTest::newRow("name inside another does not count") << "GNOMEISH:XFCE4"
                                                         << ""
-                                                        << "" << int(K::Unknown);
+                                                        << ""
+                                                        << "";
     QTest::newRow("i3") << "i3"
                         << ""
-                        << "" << int(K::Unknown);
+                        << ""
+                        << "";
     QTest::newRow("nothing") << ""
                              << ""
-                             << "" << int(K::Unknown);
+                             << ""
+                             << "";
 }
 
 void TestLinuxWallpaper::detectDesktop()
@@ -276,8 +307,12 @@ void TestLinuxWallpaper::detectDesktop()
     QFETCH(QString, current);
     QFETCH(QString, kde);
     QFETCH(QString, sway);
-    QFETCH(int, kind);
-    QCOMPARE(int(DetectDesktopKind(current, kde, sway)), kind);
+    QFETCH(QString, route);
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), current);
+    env.insert(QStringLiteral("KDE_SESSION_VERSION"), kde);
+    env.insert(QStringLiteral("SWAYSOCK"), sway);
+    QCOMPARE(DesktopRouteName(env), route);
 }
 
 void TestLinuxWallpaper::routesWithStandIns_data()
@@ -383,7 +418,7 @@ void TestLinuxWallpaper::routesWithStandIns()
 
     const QString copy = OnlyCopy();
     QVERIFY2(!copy.isEmpty(), "no single fresh copy");
-    QVERIFY(copy.startsWith(FData + QStringLiteral("/dorvane/wallpaper-")));
+    QVERIFY(copy.startsWith(FData + QStringLiteral("/dorvane/")));
     QCOMPARE(Read(copy), QStringLiteral("picture"));
 
     const TCalls calls = Calls();
@@ -496,12 +531,69 @@ void TestLinuxWallpaper::olderCopiesNeverFollowLinks()
     QFile precious(pictures + QStringLiteral("/precious.png"));
     QVERIFY(precious.open(QIODevice::WriteOnly));
     precious.close();
-    QVERIFY(QDir().mkpath(FData + QStringLiteral("/dorvane")));
-    QVERIFY(QFile::link(pictures, FData + QStringLiteral("/dorvane/wallpaper-link")));
+    QVERIFY(QDir().mkpath(FData + QStringLiteral("/dorvane/feh")));
+    QVERIFY(QFile::link(pictures, FData + QStringLiteral("/dorvane/feh/wallpaper-link")));
 
     StandIn(QStringLiteral("feh"));
     QCOMPARE(SetWallpaper(MakeSource("picture")), QStringList());
     QVERIFY(QFile::exists(pictures + QStringLiteral("/precious.png")));
+}
+
+// One account may log on to several desktops; each one's settings name the copy it was given
+// last, which a refresh in another desktop must leave alone.
+void TestLinuxWallpaper::eachDesktopKeepsItsCopy()
+{
+    StandIn(QStringLiteral("gsettings"));
+    qputenv("XDG_CURRENT_DESKTOP", "MATE");
+    QCOMPARE(SetWallpaper(MakeSource("mate")), QStringList());
+    const QString mate = OnlyCopy();
+    qputenv("XDG_CURRENT_DESKTOP", "X-Cinnamon");
+    QCOMPARE(SetWallpaper(MakeSource("cinnamon")), QStringList());
+    QCOMPARE(Read(mate), QStringLiteral("mate"));
+    QCOMPARE(Copies().size(), 2);
+
+    qputenv("XDG_CURRENT_DESKTOP", "MATE");
+    QCOMPARE(SetWallpaper(MakeSource("mate again")), QStringList());
+    const QStringList copies = Copies();
+    QCOMPARE(copies.size(), 2);
+    QVERIFY(!copies.contains(mate));
+    QStringList contents;
+    for (const QString& copy : copies)
+        contents << Read(copy);
+    contents.sort();
+    QCOMPARE(contents, QStringList({"cinnamon", "mate again"}));
+}
+
+// While another refresh holds the lock, a refresh waits its time, then gives up with a line
+// naming the lock; it touches neither the desktop nor the copies.
+void TestLinuxWallpaper::waitsForAnotherRefresh()
+{
+    StandIn(QStringLiteral("feh"));
+    QCOMPARE(SetWallpaper(MakeSource("first")), QStringList());
+    const QString first = OnlyCopy();
+
+    qputenv("XDG_RUNTIME_DIR", FDir->filePath(QStringLiteral("run")).toLocal8Bit());
+    QVERIFY(QDir().mkpath(FDir->filePath(QStringLiteral("run"))));
+    QFile held(TRefreshLock::FileName());
+    QVERIFY(held.open(QIODevice::ReadWrite));
+    QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+
+    TLinuxDesktop desktop;
+    desktop.LockTimeoutMs = 300;
+    QStringList notices;
+    desktop.Inform = [&notices](const std::string& text) {
+        notices << QString::fromLocal8Bit(text);
+    };
+    desktop.SetDesktopWallpaper(QFile::encodeName(MakeSource("second")).toStdString());
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().contains(TRefreshLock::FileName()), qPrintable(notices.first()));
+    QCOMPARE(Copies(), QStringList{first});
+    QCOMPARE(Calls().size(), 1);
+
+    held.close(); // the other refresh ends
+    desktop.SetDesktopWallpaper(QFile::encodeName(MakeSource("third")).toStdString());
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(Read(OnlyCopy()), QStringLiteral("third"));
 }
 
 void TestLinuxWallpaper::failureTellsOneLine_data()
@@ -558,10 +650,8 @@ void TestLinuxWallpaper::failureTellsOneLine()
         QVERIFY2(line.contains(mention), qPrintable(line));
 
     QCOMPARE(Read(before), QStringLiteral("before"));
-    QStringList folders =
-        QDir(FData + QStringLiteral("/dorvane")).entryList({"wallpaper-*"}, QDir::Dirs);
-    folders.removeAll(QFileInfo(QFileInfo(before).path()).fileName());
-    QCOMPARE(folders, QStringList()); // the new copy is gone
+    // The new copy is gone (a hostile row looks in its own data folder, which had none).
+    QCOMPARE(Copies(), before.startsWith(FData + u'/') ? QStringList{before} : QStringList());
 }
 
 void TestLinuxWallpaper::currentWallpaper_data()
