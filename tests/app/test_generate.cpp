@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
 #include <QtTest>
 #include <csignal>
 #include <memory>
@@ -97,8 +99,12 @@ private slots:
     void holidayFileNotRegularEndsRefresh_data();
     void holidayFileNotRegularEndsRefresh();
     void fileSizeLimitFailsWrite();
+    void interruptedRefreshesLeaveFewCopies();
 
 private:
+    // Starts "dorvane /g" in the test's folders, without a display or desktop unless given,
+    // FSession's variables (NAME=value) on top.
+    void StartSilent(QProcess& p, const QString& display = QString(), rlim_t fileSizeLimit = 0);
     // Runs "dorvane /g"; returns its standard error. Fails the test on a hang or a crash.
     // fileSizeLimit: the largest file the program may write (RLIMIT_FSIZE), 0 for no limit.
     QByteArray RunSilent(int expectedExit = 0, const QString& display = QString(),
@@ -108,6 +114,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> FTemp; // fresh for every test
     QDir FDir;
+    QStringList FSession;
 };
 
 void TestGenerate::init()
@@ -115,6 +122,7 @@ void TestGenerate::init()
     FTemp = std::make_unique<QTemporaryDir>();
     QVERIFY(FTemp->isValid());
     FDir = QDir(FTemp->path());
+    FSession.clear();
     QDir root = FDir;
     for (const char* sub : {"bin", "config/dorvane", "data", "work", "runtime", "home"})
         QVERIFY(root.mkpath(QString::fromLatin1(sub)));
@@ -131,7 +139,7 @@ QSettings TestGenerate::Key()
                      QSettings::IniFormat);
 }
 
-QByteArray TestGenerate::RunSilent(int expectedExit, const QString& display, rlim_t fileSizeLimit)
+void TestGenerate::StartSilent(QProcess& p, const QString& display, rlim_t fileSizeLimit)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CURRENT_DESKTOP",
@@ -142,7 +150,8 @@ QByteArray TestGenerate::RunSilent(int expectedExit, const QString& display, rli
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FDir.filePath(QStringLiteral("runtime")));
     env.insert(QStringLiteral("HOME"), FDir.filePath(QStringLiteral("home")));
     if (!display.isEmpty()) env.insert(QStringLiteral("DISPLAY"), display);
-    QProcess p;
+    for (const QString& assignment : FSession)
+        env.insert(assignment.section(u'=', 0, 0), assignment.section(u'=', 1));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(FDir.filePath(QStringLiteral("work")));
     if (fileSizeLimit > 0) {
@@ -156,6 +165,12 @@ QByteArray TestGenerate::RunSilent(int expectedExit, const QString& display, rli
         });
     }
     p.start(FDir.filePath(QStringLiteral("bin/dorvane")), {QStringLiteral("/g")});
+}
+
+QByteArray TestGenerate::RunSilent(int expectedExit, const QString& display, rlim_t fileSizeLimit)
+{
+    QProcess p;
+    StartSilent(p, display, fileSizeLimit);
     if (!p.waitForFinished(60000)) {
         p.kill();
         p.waitForFinished();
@@ -331,6 +346,52 @@ void TestGenerate::fileSizeLimitFailsWrite()
     QVERIFY(err != "failed" && err != "hang");
     QCOMPARE(ReadFile(Generated()), old);
     QVERIFY(!Key().contains("Wallpaper"));
+}
+
+// Refreshes killed at moments spread over their whole run (before, while and after the desktop
+// is asked) leave only a few copies, and the next complete refresh keeps just the one it gave
+// the desktop.
+void TestGenerate::interruptedRefreshesLeaveFewCopies()
+{
+    // A GNOME session whose gsettings takes its time to set a key.
+    const QString standIns = FDir.filePath(QStringLiteral("stand-ins"));
+    const QString given = FDir.filePath(QStringLiteral("given.log"));
+    QVERIFY(QDir().mkpath(standIns));
+    WriteFile(standIns + QStringLiteral("/gsettings"),
+              "#!/bin/sh\ncase \"$1\" in\n"
+              "list-keys) echo picture-uri ;;\n"
+              "get) echo \"''\" ;;\n"
+              "set) [ \"$3\" = picture-uri ] && printf '%s\\n' \"$4\" >> '" +
+                  QFile::encodeName(given) + "'; sleep 0.3 ;;\nesac\n");
+    QVERIFY(QFile::setPermissions(standIns + QStringLiteral("/gsettings"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    FSession = {QStringLiteral("XDG_CURRENT_DESKTOP=GNOME"),
+                QStringLiteral("PATH=") + standIns + QStringLiteral(":/usr/bin:/bin")};
+    const QDir copies(FDir.filePath(QStringLiteral("data/dorvane/GNOME")));
+    const auto copyCount = [&copies] {
+        return copies.entryList({QStringLiteral("wallpaper-*")}, QDir::Dirs).size();
+    };
+
+    for (int run = 0; run < 12; ++run) {
+        QProcess p;
+        StartSilent(p);
+        QVERIFY(p.waitForStarted());
+        QThread::msleep(80 + 150 * run); // up to about two seconds
+        p.kill();
+        QVERIFY(p.waitForFinished());
+        // The newest accepted copy, the two newest the desktop may have taken since, and the
+        // one of the run just killed.
+        QVERIFY2(copyCount() <= 4, qPrintable(QString::number(copyCount())));
+    }
+
+    const QByteArray err = RunSilent();
+    QVERIFY(err != "failed" && err != "hang");
+    QCOMPARE(copyCount(), 1);
+    const QString copy =
+        copies.filePath(copies.entryList({QStringLiteral("wallpaper-*")}, QDir::Dirs).first());
+    const QList<QByteArray> uris = ReadFile(given).trimmed().split('\n');
+    QCOMPARE(QUrl(QString::fromUtf8(uris.last()).remove(u'\'')).toLocalFile(),
+             copy + QStringLiteral("/dorvane.bmp"));
 }
 
 QTEST_GUILESS_MAIN(TestGenerate)
