@@ -3,7 +3,9 @@
 #include "Wallpaper.h"
 
 #include "calendar/Errors.h"
+#include "calendar/RegularFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -14,7 +16,10 @@ QImage LoadPicture(const QString& path)
     constexpr int limitMb = 1024;
     const int limit = QImageReader::allocationLimit(); // 0: no limit at all
     if (limit != 0 && limit < limitMb) QImageReader::setAllocationLimit(limitMb);
-    QImageReader reader(path);
+    // A FIFO or a device chosen as the picture must not hang the program.
+    QFile file(path);
+    OpenRegularFile(file);
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     // Pictures taken upright on a turned camera show as the desktop and viewers show them.
     reader.setAutoTransform(true);

@@ -8,7 +8,8 @@
 #include <QString>
 
 // Reads a picture, told by content and not by the name, in its own size.
-// Throws EInvalidGraphic when the file is no picture we can read.
+// Throws EInvalidGraphic when the file is no picture we can read, EFOpenError when it cannot be
+// opened or is no regular file.
 QImage LoadPicture(const QString& path);
 
 // The original picture at start: the file's picture, or the blank screen-sized picture in the

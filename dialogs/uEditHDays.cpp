@@ -2,6 +2,7 @@
 
 #include "ErrorBox.h"
 #include "calendar/Errors.h"
+#include "calendar/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,15 +91,12 @@ THolidayForm::THolidayForm(QWidget* parent) : QDialog(parent)
 
 void THolidayForm::FormShow()
 {
-    const QString path = DisplayPath(HolidayFile);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowErrorBox(EFOpenError(path, file.errorString()).Text());
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        ShowErrorBox(EFOpenError(path, file.errorString()).Text());
+    QByteArray bytes;
+    try {
+        // As the calendar reads it: a FIFO or a device in its place must not hang the window.
+        bytes = ReadRegularFile(DisplayPath(HolidayFile));
+    } catch (const EFOpenError& e) {
+        ShowErrorBox(e.Text());
         return;
     }
     // CR LF, a lone CR and a lone LF each end one line.
