@@ -3,12 +3,14 @@
 #include "Wallpaper.h"
 #include "uMain.h"
 
+#include "calendar/Errors.h"
 #include "desktop/Desktop.h"
 #include "dialogs/uEditHDays.h"
 #include "lang/MultiLang.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <cstdio>
 #include <exception>
@@ -21,17 +23,32 @@ bool IsSilentArgument(const QString& firstArgument)
 
 int RunSilent(TDesktopPlatform& platform, const QString& sizeNote)
 {
+    // Started from a log-on script or a timer, standard error is the session's log: each step
+    // that stops the refresh leaves one line there.
+    const auto tell = [](const QString& text) {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    };
     TMainForm form(platform);
     // A wallpaper is only set when everything it is made of was read and composed.
-    if (!form.StartupErrors().isEmpty()) return 1;
+    if (!form.StartupErrors().isEmpty()) {
+        const QString invalid = EInvalidGraphic().Text();
+        for (const QString& text : form.StartupErrors())
+            tell(text == invalid ? text + QStringLiteral(": ") + form.FOriginalPath : text);
+        return 1;
+    }
     if (!form.ChBoxEnable->isChecked()) return 0;
     if (!sizeNote.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(sizeNote));
     try {
         form.bSetWPClick();
-    } catch (const std::exception&) {
+    } catch (const EDorvaneError& e) {
+        tell(e.Text());
+        return 1;
+    } catch (const std::exception& e) {
+        tell(QString::fromLocal8Bit(e.what()));
         return 1;
     }
-    return 0;
+    // The desktop's own notice has already told why.
+    return platform.WallpaperFailed() ? 1 : 0;
 }
 
 namespace
@@ -55,6 +72,7 @@ public:
     }
     std::uint32_t DesktopColor() override { return FPlatform.DesktopColor(); }
     TScreenSize PrimaryScreenSize() override { return FScreen; }
+    bool WallpaperFailed() override { return FPlatform.WallpaperFailed(); }
 
 private:
     TDesktopPlatform& FPlatform;
@@ -104,15 +122,17 @@ int RunDorvane(int argc, char** argv)
                 TRememberedScreen remembered(*platform, {last->width(), last->height()});
                 return RunSilent(remembered);
             }
-            // A guess is better than no refresh, but the user should learn why the calendar
-            // may sit off the visible part.
-            const TScreenSize guess = platform->PrimaryScreenSize();
-            return RunSilent(*platform,
-                             QStringLiteral("The screen size is unknown without a display and "
-                                            "\"%1\" tells no plausible one; composing at %2 x %3.")
-                                 .arg(generated)
-                                 .arg(guess.Width)
-                                 .arg(guess.Height));
+            // A last wallpaper that is no whole picture of a screen's size (cut short, or a
+            // header claiming a giant) must not set the size of every later one; the user
+            // should learn why the calendar may sit off the visible part.
+            if (QFileInfo::exists(generated)) {
+                const TScreenSize guess = platform->PrimaryScreenSize();
+                return RunSilent(*platform, QStringLiteral("\"%1\" is no whole picture of a "
+                                                           "screen's size; composing at %2 x %3.")
+                                                .arg(generated)
+                                                .arg(guess.Width)
+                                                .arg(guess.Height));
+            }
         }
         return RunSilent(*platform);
     }

@@ -508,7 +508,7 @@ void TMainForm::bWpOriginalClick()
 {
     if (!OpenPicDialog->Execute(this)) return;
     FOriginalPath = OpenPicDialog->FileName;
-    FOriginalImage = LoadPicture(FOriginalPath);
+    FOriginalImage = LoadPicture(FOriginalPath, FScreenImage.size());
     RenderImage();
 }
 

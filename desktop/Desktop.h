@@ -79,11 +79,22 @@ public:
     // box, or to standard error when there is no display.
     std::function<void(const std::string& text)> Inform;
 
+    // Whether the last SetDesktopWallpaper left the desktop as it was; its notice said why. A
+    // silent refresh then ends with a failure.
+    virtual bool WallpaperFailed() { return FWallpaperFailed; }
+
 protected:
     void Notify(const std::string& text)
     {
         if (Inform) Inform(text);
     }
+    void NotifyFailure(const std::string& text)
+    {
+        FWallpaperFailed = true;
+        Notify(text);
+    }
+
+    bool FWallpaperFailed = false;
 };
 
 // The platform layer of the machine the program was built for.

@@ -80,8 +80,9 @@ public:
     std::optional<std::string> CurrentWallpaper() override;
     // Copies the file to a fresh folder under $XDG_DATA_HOME/dorvane/<desktop> (desktops cache
     // pictures by path), keeping the name "dorvane.bmp", and hands that copy to the desktop's
-    // own route, then to feh. Older copies of the same desktop go once it took the new one;
-    // another desktop's copies stay, its settings still name them. One refresh at a time.
+    // own route; an unknown X11 desktop gets feh unless a desktop window would hide it. Older
+    // copies of the same desktop go once it took the new one; another desktop's copies, and
+    // every copy after a failure, stay. One refresh at a time.
     void SetDesktopWallpaper(const std::string& path) override;
     // The desktop's background colour where it has one (the GNOME family, Cinnamon, MATE),
     // else black. Read once: asking the desktop costs a process start.

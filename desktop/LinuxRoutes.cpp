@@ -6,16 +6,16 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-extern const TDesktopRoute GnomeRoute, CinnamonRoute, MateRoute, KdeRoute, XfceRoute, SwayRoute,
-    FehRoute;
+extern const TDesktopRoute GnomeRoute, CinnamonRoute, MateRoute, KdeRoute, XfceRoute, LxqtRoute,
+    LxdeRoute, SwayRoute, FehRoute;
 
 namespace
 {
 
 // Tried in this order: a session may name several desktops (Budgie, Pantheon and Unity name
 // GNOME too), and a stale variable of another desktop must not win over the named one.
-const TDesktopRoute* const Routes[] = {&GnomeRoute, &CinnamonRoute, &MateRoute,
-                                       &KdeRoute,   &XfceRoute,     &SwayRoute};
+const TDesktopRoute* const Routes[] = {&GnomeRoute, &CinnamonRoute, &MateRoute, &KdeRoute,
+                                       &XfceRoute,  &LxqtRoute,     &LxdeRoute, &SwayRoute};
 
 QString FirstLine(const QByteArray& bytes)
 {

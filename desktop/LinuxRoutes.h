@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -89,3 +90,8 @@ QString GVariantString(const QString& text);
 std::optional<QString> ParseGVariantString(QString text);
 // The local path of a file:// URI; other texts as they are.
 QString PathFromUri(const QString& uri);
+
+// The X11 display of $DISPLAY, asked directly: the root window's size, and whether a window of
+// the type _NET_WM_WINDOW_TYPE_DESKTOP (a desktop's own window, which hides the root) is shown.
+std::optional<QSize> X11RootSize();
+bool X11DesktopWindowShown();

@@ -174,63 +174,56 @@ std::optional<std::string> TLinuxDesktop::CurrentWallpaper()
 
 void TLinuxDesktop::SetDesktopWallpaper(const std::string& path)
 {
+    FWallpaperFailed = false;
     // The notice is one line, whatever line breaks the paths or a program's output hold.
-    const auto notify = [this](QString text) {
-        Notify(text.replace(u'\r', u' ').replace(u'\n', u' ').toLocal8Bit().toStdString());
+    const auto fail = [this](QString text) {
+        text.prepend(QStringLiteral("The wallpaper was not set: "));
+        NotifyFailure(text.replace(u'\r', u' ').replace(u'\n', u' ').toLocal8Bit().toStdString());
     };
     const QString source = QFile::decodeName(QByteArray::fromStdString(path));
-    const QString failed = QStringLiteral("The wallpaper was not set: ");
     const TRefreshLock lock(LockTimeoutMs);
-    if (!lock.Locked()) {
-        notify(failed + lock.Failure());
-        return;
-    }
+    if (!lock.Locked()) return fail(lock.Failure());
     RemoveStaleCopies(CopiesFolder());
+
     const TDesktopRoute& route = SessionRoute();
-    const QString folder = CopiesFolder() + u'/' + QString::fromLatin1(route.Name);
+    const bool known = &route != &FallbackRoute();
+    // feh draws on the root window, which a desktop's own window hides: it would seem to work.
+    if (!known && X11DesktopWindowShown()) {
+        const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+        return fail(QStringLiteral("the desktop (XDG_CURRENT_DESKTOP \"%1\") draws its own "
+                                   "window over the root window and is not one Dorvane knows; "
+                                   "set %2 as its wallpaper by hand")
+                        .arg(desktop, source));
+    }
 
     // A fresh folder for each refresh: desktops keep showing a cached picture for a path they
     // already know. The file keeps its name, by which the next start knows it as ours.
+    const QString folder = CopiesFolder() + u'/' + QString::fromLatin1(route.Name);
     QDir().mkpath(folder);
     QTemporaryDir fresh(folder + u'/' + CopyPrefix + QStringLiteral("XXXXXX"));
-    if (!fresh.isValid()) {
-        notify((failed + QStringLiteral("cannot create a folder in %1: %2"))
-                   .arg(folder, fresh.errorString()));
-        return;
-    }
+    if (!fresh.isValid())
+        return fail(
+            QStringLiteral("cannot create a folder in %1: %2").arg(folder, fresh.errorString()));
     const QString copy = fresh.filePath(WallpaperName);
     QFile sourceFile(source);
     // A hard link costs nothing; the next refresh replaces the program's file by a new one, so
     // the picture the desktop holds never changes under it. Other file systems get a copy.
     const bool linked =
         ::link(QFile::encodeName(source).constData(), QFile::encodeName(copy).constData()) == 0;
-    if (!linked && !sourceFile.copy(copy)) {
-        notify((failed + QStringLiteral("cannot copy %1 to %2: %3"))
-                   .arg(source, copy, sourceFile.errorString()));
-        return;
-    }
+    if (!linked && !sourceFile.copy(copy))
+        return fail(
+            QStringLiteral("cannot copy %1 to %2: %3").arg(source, copy, sourceFile.errorString()));
 
-    if (!Mark(fresh.path(), GivenMark)) {
-        notify((failed + QStringLiteral("cannot write in %1")).arg(fresh.path()));
-        return;
-    }
+    if (!Mark(fresh.path(), GivenMark))
+        return fail(QStringLiteral("cannot write in %1").arg(fresh.path()));
 
+    // A desktop that was recognised but did not take the picture (not yet started, a refused
+    // value) is not handed to feh: feh's root window would stay hidden under it. The next
+    // refresh sets it; until then every copy it names stays.
     TRouteContext context(ProcessTimeoutMs);
-    bool done = false;
-    QString failure = QStringLiteral("no known desktop found");
-    if (&route != &FallbackRoute()) {
-        done = route.Set(context, copy);
-        failure = context.Failure;
-    }
-    if (!done) {
-        TRouteContext fallback(ProcessTimeoutMs);
-        done = FallbackRoute().Set(fallback, copy);
-        if (!done) failure += QStringLiteral("; ") + fallback.Failure;
-    }
-    if (!done) {
-        notify(failed + failure);
-        return; // the fresh folder goes with `fresh`
-    }
+    if (!route.Set(context, copy))
+        return fail(known ? context.Failure
+                          : QStringLiteral("no known desktop found; ") + context.Failure);
     fresh.setAutoRemove(false);
     QFile::rename(fresh.filePath(GivenMark), fresh.filePath(AcceptedMark));
     RemoveOlderCopies(folder, fresh.path());

@@ -58,6 +58,29 @@ std::optional<QString> Current(TRouteContext& context)
     return run.Out.endsWith(u'\n') ? run.Out.chopped(1) : run.Out;
 }
 
+// The first backdrop's colour: rgba1, four numbers from 0 to 1 that xfconf-query prints one a
+// line after a heading.
+std::optional<QColor> Color(TRouteContext& context)
+{
+    const QStringList properties = LastImageProperties(context);
+    if (properties.isEmpty()) return std::nullopt;
+    const QString property =
+        properties.first().chopped(int(sizeof("last-image") - 1)) + QStringLiteral("rgba1");
+    const TRun run = context.Run(QStringLiteral("xfconf-query"),
+                                 {QStringLiteral("-c"), Channel, QStringLiteral("-p"), property});
+    if (!run.Ok) return std::nullopt;
+    QList<double> values;
+    for (const QString& line : run.Out.split(u'\n', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const double v = line.trimmed().toDouble(&ok);
+        if (ok) values << v;
+    }
+    if (values.size() != 4) return std::nullopt;
+    for (const double v : values)
+        if (!(v >= 0 && v <= 1)) return std::nullopt;
+    return QColor::fromRgbF(float(values[0]), float(values[1]), float(values[2]));
+}
+
 } // namespace
 
-extern const TDesktopRoute XfceRoute{"XFCE", Detect, Set, Current, nullptr};
+extern const TDesktopRoute XfceRoute{"XFCE", Detect, Set, Current, Color};

@@ -100,6 +100,9 @@ private slots:
     void holidayFileNotRegularEndsRefresh();
     void fileSizeLimitFailsWrite();
     void interruptedRefreshesLeaveFewCopies();
+    void unreadableOriginalTellsAndRecovers();
+    void desktopRefusingFails();
+    void concurrentRefreshes();
 
 private:
     // Starts "dorvane /g" in the test's folders, without a display or desktop unless given,
@@ -109,6 +112,9 @@ private:
     // fileSizeLimit: the largest file the program may write (RLIMIT_FSIZE), 0 for no limit.
     QByteArray RunSilent(int expectedExit = 0, const QString& display = QString(),
                          rlim_t fileSizeLimit = 0);
+    void StandInFeh(int exitCode);
+    QProcessEnvironment Environment(const QString& display) const;
+    QStringList FehCalls() const; // the files feh was given
     QSettings Key();
     QString Generated() const { return FDir.filePath(QStringLiteral("bin/dorvane.bmp")); }
 
@@ -124,13 +130,34 @@ void TestGenerate::init()
     FDir = QDir(FTemp->path());
     FSession.clear();
     QDir root = FDir;
-    for (const char* sub : {"bin", "config/dorvane", "data", "work", "runtime", "home"})
+    for (const char* sub : {"bin", "config/dorvane", "data", "work", "runtime", "home", "desk"})
         QVERIFY(root.mkpath(QString::fromLatin1(sub)));
     QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString program = root.filePath(QStringLiteral("bin/dorvane"));
     QFile::remove(program);
     QVERIFY(QFile::copy(QStringLiteral(DORVANE_PROGRAM), program));
+    StandInFeh(0);
+}
+
+void TestGenerate::StandInFeh(int exitCode)
+{
+    // No desktop is recognised here: the copy goes to feh, which records it.
+    const QString feh = FDir.filePath(QStringLiteral("desk/feh"));
+    QFile f(feh);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("#!/bin/sh\nprintf '%s\\n' \"$2\" >> \"$0.log\"\necho 'feh: cannot open display' >&2\n"
+            "exit " +
+            QByteArray::number(exitCode) + "\n");
+    f.close();
+    QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+QStringList TestGenerate::FehCalls() const
+{
+    QFile f(FDir.filePath(QStringLiteral("desk/feh.log")));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLocal8Bit(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 QSettings TestGenerate::Key()
@@ -139,7 +166,7 @@ QSettings TestGenerate::Key()
                      QSettings::IniFormat);
 }
 
-void TestGenerate::StartSilent(QProcess& p, const QString& display, rlim_t fileSizeLimit)
+QProcessEnvironment TestGenerate::Environment(const QString& display) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CURRENT_DESKTOP",
@@ -149,7 +176,15 @@ void TestGenerate::StartSilent(QProcess& p, const QString& display, rlim_t fileS
     env.insert(QStringLiteral("XDG_DATA_HOME"), FDir.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FDir.filePath(QStringLiteral("runtime")));
     env.insert(QStringLiteral("HOME"), FDir.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("PATH"),
+               FDir.filePath(QStringLiteral("desk")) + u':' + env.value(QStringLiteral("PATH")));
     if (!display.isEmpty()) env.insert(QStringLiteral("DISPLAY"), display);
+    return env;
+}
+
+void TestGenerate::StartSilent(QProcess& p, const QString& display, rlim_t fileSizeLimit)
+{
+    QProcessEnvironment env = Environment(display);
     for (const QString& assignment : FSession)
         env.insert(assignment.section(u'=', 0, 0), assignment.section(u'=', 1));
     p.setProcessEnvironment(env);
@@ -191,11 +226,10 @@ void TestGenerate::refreshWritesWallpaperAndKeys()
         key.setValue("WallpaperStyle", "10");
     }
     const QByteArray err = RunSilent();
-    QVERIFY(err != "failed" && err != "hang");
-    // The first run without a display guesses the screen's size, and without a desktop the
-    // wallpaper cannot be set: one line says each, nothing else is printed.
-    QCOMPARE(err.count('\n'), 2);
-    QVERIFY2(err.startsWith("The screen size is unknown"), err.constData());
+    QCOMPARE(err, QByteArray());
+    // The desktop was given a copy of the file.
+    QCOMPARE(FehCalls().size(), 1);
+    QCOMPARE(QFile(FehCalls().first()).size(), QFile(Generated()).size());
 
     const TBmpInfo bmp = ReadBmpInfo(Generated());
     // The offscreen platform's screen: 800 x 800.
@@ -310,8 +344,9 @@ void TestGenerate::rememberedSizeOnlyFromWholeFile()
     QVERIFY(err != "failed" && err != "hang");
     const TBmpInfo bmp = ReadBmpInfo(Generated());
     QCOMPARE(QSize(bmp.Width, bmp.Height), expected);
-    // A size that was guessed is said.
-    QCOMPARE(err.contains("The screen size is unknown"), expected == QSize(800, 800));
+    // A last wallpaper turned down is said.
+    QCOMPARE(err.contains("is no whole picture of a screen's size; composing at 800 x 800."),
+             expected == QSize(800, 800));
 }
 
 void TestGenerate::holidayFileNotRegularEndsRefresh_data()
@@ -332,7 +367,8 @@ void TestGenerate::holidayFileNotRegularEndsRefresh()
     else
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), QFile::decodeName(holidays)));
     const QByteArray err = RunSilent(1);
-    QVERIFY(err != "failed" && err != "hang");
+    QVERIFY2(err.startsWith("Cannot open file \"" + holidays + "\". Not a regular file"),
+             err.constData());
     // The calendar could not be composed as the user set it up: no wallpaper of it.
     QVERIFY(!QFile::exists(Generated()));
 }
@@ -343,7 +379,8 @@ void TestGenerate::fileSizeLimitFailsWrite()
     const QByteArray old = WholeBmp(1024, 600);
     WriteFile(Generated(), old);
     const QByteArray err = RunSilent(1, QString(), 64 * 1024);
-    QVERIFY(err != "failed" && err != "hang");
+    QVERIFY2(err.startsWith("Cannot create file \"" + QFile::encodeName(Generated()) + "\"."),
+             err.constData());
     QCOMPARE(ReadFile(Generated()), old);
     QVERIFY(!Key().contains("Wallpaper"));
 }
@@ -392,6 +429,69 @@ void TestGenerate::interruptedRefreshesLeaveFewCopies()
     const QList<QByteArray> uris = ReadFile(given).trimmed().split('\n');
     QCOMPARE(QUrl(QString::fromUtf8(uris.last()).remove(u'\'')).toLocalFile(),
              copy + QStringLiteral("/dorvane.bmp"));
+}
+
+// A picture that cannot be read stops the refresh with one line naming it, and sets nothing;
+// once the desktop shows a readable picture again, the next refresh works.
+void TestGenerate::unreadableOriginalTellsAndRecovers()
+{
+    const QString broken = FDir.filePath(QStringLiteral("broken.png"));
+    {
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    Key().setValue("Wallpaper", broken);
+    const QByteArray err = RunSilent(1);
+    QCOMPARE(err.count('\n'), 1);
+    QVERIFY2(err.contains("Bitmap image is not valid") && err.contains(broken.toLocal8Bit()),
+             err.constData());
+    QVERIFY(!QFile::exists(Generated()));
+    QCOMPARE(FehCalls(), QStringList());
+
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 200, 30));
+    const QString good = FDir.filePath(QStringLiteral("good.bmp"));
+    QVERIFY(picture.save(good, "BMP"));
+    Key().setValue("Wallpaper", good);
+    QCOMPARE(RunSilent(), QByteArray());
+    QCOMPARE(Key().value("Original-Wallpaper").toString(), good);
+    QCOMPARE(FehCalls().size(), 1);
+}
+
+// The desktop not taking the picture ends the refresh with its reason and a failure.
+void TestGenerate::desktopRefusingFails()
+{
+    StandInFeh(1);
+    const QByteArray err = RunSilent(1);
+    QCOMPARE(err.count('\n'), 1);
+    QVERIFY2(err.startsWith("The wallpaper was not set: ") && err.contains("cannot open display"),
+             err.constData());
+}
+
+// A log-on refresh and a timer at once: both end, the file is whole, and one copy is left.
+void TestGenerate::concurrentRefreshes()
+{
+    const QProcessEnvironment env = Environment(QString());
+    QProcess runs[2];
+    for (QProcess& p : runs) {
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(FDir.filePath(QStringLiteral("work")));
+        p.start(FDir.filePath(QStringLiteral("bin/dorvane")), {QStringLiteral("/g")});
+    }
+    for (QProcess& p : runs) {
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardError(), QByteArray());
+    }
+    const TBmpInfo bmp = ReadBmpInfo(Generated());
+    QCOMPARE(QFile(Generated()).size(), 54 + qint64(bmp.Width) * bmp.Height * 4);
+    QCOMPARE(FehCalls().size(), 2);
+    const QDir copies(FDir.filePath(QStringLiteral("data/dorvane/feh")));
+    QCOMPARE(copies.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 1);
+    QCOMPARE(
+        QDir(FDir.filePath(QStringLiteral("bin"))).entryList(QDir::Files | QDir::Hidden).size(),
+        2); // the program and its picture, no temporary file left
 }
 
 QTEST_GUILESS_MAIN(TestGenerate)

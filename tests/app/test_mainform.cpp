@@ -941,9 +941,12 @@ void TestMainForm::silentRefresh_data()
     QTest::addColumn<bool>("pictureIsBroken");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<bool>("wallpaperSet");
-    QTest::newRow("autorun by default") << TValues{} << false << 0 << true;
-    QTest::newRow("autorun off") << TValues{{"Calendar-Autorun", "0"}} << false << 0 << false;
-    QTest::newRow("broken original picture") << TValues{} << true << 1 << false;
+    QTest::addColumn<bool>("refused"); // the desktop does not take the picture
+    QTest::newRow("autorun by default") << TValues{} << false << 0 << true << false;
+    QTest::newRow("autorun off") << TValues{{"Calendar-Autorun", "0"}} << false << 0 << false
+                                 << false;
+    QTest::newRow("broken original picture") << TValues{} << true << 1 << false << false;
+    QTest::newRow("desktop refusing the picture") << TValues{} << false << 1 << true << true;
 }
 
 void TestMainForm::silentRefresh()
@@ -952,7 +955,9 @@ void TestMainForm::silentRefresh()
     QFETCH(bool, pictureIsBroken);
     QFETCH(int, exitCode);
     QFETCH(bool, wallpaperSet);
+    QFETCH(bool, refused);
     TFakePlatform platform;
+    platform.Refuse = refused;
     for (const auto& [name, value] : stored)
         platform.Store.Values[name.toStdString()] = value.toStdString();
     if (pictureIsBroken) {

@@ -53,10 +53,16 @@ public:
     TScreenSize Screen{1280, 1024};
     std::uint32_t Desktop = 0x403020; // blue 0x40, green 0x30, red 0x20
     std::vector<std::string> WallpapersSet;
+    bool Refuse = false; // the desktop does not take the picture
 
     std::unique_ptr<TRegIniFile> OpenKey() override { return std::make_unique<TFakeKey>(Store); }
     std::optional<std::string> CurrentWallpaper() override { return std::nullopt; }
-    void SetDesktopWallpaper(const std::string& path) override { WallpapersSet.push_back(path); }
+    void SetDesktopWallpaper(const std::string& path) override
+    {
+        WallpapersSet.push_back(path);
+        FWallpaperFailed = Refuse;
+        if (Refuse) NotifyFailure("The wallpaper was not set: refused");
+    }
     std::uint32_t DesktopColor() override { return Desktop; }
     TScreenSize PrimaryScreenSize() override { return Screen; }
 };

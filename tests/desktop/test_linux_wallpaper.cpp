@@ -4,6 +4,7 @@
 // picture the desktop reports, and the one line that tells a failure.
 
 #include "desktop/LinuxDesktop.h"
+#include "desktop/LinuxRoutes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,12 +12,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include <sys/file.h>
+#include <xcb/xcb.h>
 
 namespace
 {
@@ -61,6 +64,9 @@ private slots:
     void eachRefreshUsesAFreshFolder();
     void olderCopiesNeverFollowLinks();
     void eachDesktopKeepsItsCopy();
+    void unknownDesktopUnderItsOwnWindow();
+    void swayQuotesThePath_data();
+    void swayQuotesThePath();
     void waitsForAnotherRefresh();
     void staleCopiesGo_data();
     void staleCopiesGo();
@@ -70,6 +76,9 @@ private slots:
     void currentWallpaper_data();
     void currentWallpaper();
     void desktopColour();
+    void xfceDesktopColour();
+    void kdeDesktopColour_data();
+    void kdeDesktopColour();
     void primaryScreenInPhysicalPixels();
 
 private:
@@ -198,7 +207,7 @@ QString TestLinuxWallpaper::OnlyCopy() const
     return copies.size() == 1 ? copies.first() : QString();
 }
 
-// "%P" is the copy's path; "'%P'" that path in quotes; "'%U'" a quoted file URI of the copy
+// "%P" is the copy's path, also within a longer argument; "'%U'" a quoted file URI of the copy
 // that holds nothing a parser could mistake; "string:*%U*" a D-Bus string holding that URI.
 bool TestLinuxWallpaper::ArgMatches(const QString& expected, const QString& actual,
                                     const QString& copy) const
@@ -207,8 +216,8 @@ bool TestLinuxWallpaper::ArgMatches(const QString& expected, const QString& actu
         static const QRegularExpression safe(QStringLiteral("^file:///[A-Za-z0-9%/._~-]*$"));
         return safe.match(uri).hasMatch() && QUrl(uri).toLocalFile() == copy;
     };
-    if (expected == QLatin1String("%P")) return actual == copy;
-    if (expected == QLatin1String("'%P'")) return actual == u'\'' + copy + u'\'';
+    if (expected.contains(QLatin1String("%P")))
+        return actual == QString(expected).replace(QLatin1String("%P"), copy);
     if (expected == QLatin1String("'%U'"))
         return actual.startsWith(u'\'') && actual.endsWith(u'\'') &&
                uriOfCopy(actual.mid(1, actual.size() - 2));
@@ -376,26 +385,22 @@ void TestLinuxWallpaper::routesWithStandIns_data()
     QTest::newRow("XFCE, hostile path")
         << QStringList{"XDG_CURRENT_DESKTOP=XFCE"} << QStringList{"xfconf-query:0"} << true << xfce;
 
-    const TCalls sway = {{"swaymsg", "output", "*", "bg", "%P", "fill"}};
+    const TCalls sway = {{"swaymsg", "output", "*", "bg", "\"'%P'\"", "fill"}};
     const TCalls feh = {{"feh", "--bg-fill", "%P"}};
     QTest::newRow("sway by its socket") << QStringList{"SWAYSOCK=/run/sway.sock"}
                                         << QStringList{"swaymsg:0", "feh:0"} << false << sway;
     QTest::newRow("sway by name") << QStringList{"XDG_CURRENT_DESKTOP=sway"}
                                   << QStringList{"swaymsg:0", "feh:0"} << false << sway;
-    // sway parses and word-expands its command text: such a path goes to feh instead.
-    QTest::newRow("sway refuses a hostile path")
-        << QStringList{"SWAYSOCK=/run/sway.sock"} << QStringList{"swaymsg:0", "feh:0"} << true
-        << feh;
     QTest::newRow("no desktop: feh") << QStringList{} << QStringList{"feh:0"} << false << feh;
     QTest::newRow("feh, hostile path")
         << QStringList{"XDG_CURRENT_DESKTOP=i3"} << QStringList{"feh:0"} << true << feh;
-    QTest::newRow("GNOME failing: feh")
-        << QStringList{"XDG_CURRENT_DESKTOP=ubuntu:GNOME"} << QStringList{"gsettings:1", "feh:0"}
-        << false << TCalls{{"gsettings", "list-keys", "org.gnome.desktop.background"}, feh.first()};
-    QTest::newRow("MATE failing: feh")
-        << QStringList{"XDG_CURRENT_DESKTOP=MATE"} << QStringList{"gsettings:4", "feh:0"} << false
-        << TCalls{{"gsettings", "set", "org.mate.background", "picture-options", "'stretched'"},
-                  feh.first()};
+    QTest::newRow("LXQt") << QStringList{"XDG_CURRENT_DESKTOP=LXQt"}
+                          << QStringList{"pcmanfm-qt:0", "feh:0"} << true
+                          << TCalls{{"pcmanfm-qt", "--set-wallpaper", "%P",
+                                     "--wallpaper-mode=stretch"}};
+    QTest::newRow("LXDE") << QStringList{"XDG_CURRENT_DESKTOP=LXDE"}
+                          << QStringList{"pcmanfm:0", "feh:0"} << true
+                          << TCalls{{"pcmanfm", "--set-wallpaper=%P", "--wallpaper-mode=stretch"}};
 }
 
 void TestLinuxWallpaper::routesWithStandIns()
@@ -542,6 +547,129 @@ void TestLinuxWallpaper::olderCopiesNeverFollowLinks()
     QVERIFY(QFile::exists(pictures + QStringLiteral("/precious.png")));
 }
 
+void TestLinuxWallpaper::swayQuotesThePath_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("quoted"); // the folder within sway's quoted word; empty: refused
+    QTest::newRow("blank") << "my pictures"
+                           << "my pictures";
+    QTest::newRow("two blanks") << "a  b"
+                                << "a  b";
+    QTest::newRow("quote") << "ann's"
+                           << "ann'\\''s";
+    QTest::newRow("semicolon and comma") << "a;b,c"
+                                         << "a;b,c";
+    QTest::newRow("backslash and command text") << "a\\`x`(y)"
+                                                << "a\\`x`(y)";
+    QTest::newRow("double quote ends the word") << "a\"b"
+                                                << "";
+    QTest::newRow("variable") << "$mod"
+                              << "";
+    QTest::newRow("line break") << "a\nb"
+                                << "";
+}
+
+// sway strips one level of double quotes, replaces its variables, then expands the word as a
+// shell would; single quotes inside keep the path as it is.
+void TestLinuxWallpaper::swayQuotesThePath()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, quoted);
+    StandIn(QStringLiteral("swaymsg"));
+    StandIn(QStringLiteral("feh"));
+    FData = FDir->filePath(folder);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(FData));
+    qputenv("SWAYSOCK", "/run/sway.sock");
+
+    const QStringList notices = SetWallpaper(MakeSource("picture"));
+    if (quoted.isEmpty()) {
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(QLatin1String("swaymsg cannot take the path")),
+                 qPrintable(notices.first()));
+        QCOMPARE(Calls(), TCalls());
+        return;
+    }
+    QCOMPARE(notices, QStringList());
+    const QString copy = OnlyCopy();
+    QCOMPARE(Calls().value(0).value(4),
+             QStringLiteral("\"'") + QString(copy).replace(folder, quoted) + QStringLiteral("'\""));
+}
+
+// An X11 desktop that is not recognised but draws its own desktop window (XFCE without
+// XDG_CURRENT_DESKTOP, for one) hides feh's root window: the refresh says so and names the file
+// to set by hand. Without such a window feh sets it. A real X server, a window of our own.
+void TestLinuxWallpaper::unknownDesktopUnderItsOwnWindow()
+{
+    const QString xvfb =
+        QStandardPaths::findExecutable(QStringLiteral("Xvfb"), {"/usr/bin", "/bin"});
+    if (xvfb.isEmpty()) QSKIP("Xvfb is not installed");
+    QProcess server;
+    QProcessEnvironment serverEnv = QProcessEnvironment::systemEnvironment();
+    serverEnv.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin")); // its xkbcomp
+    server.setProcessEnvironment(serverEnv);
+    QString display;
+    for (int n = 140 + (QCoreApplication::applicationPid() % 50); display.isEmpty() && n < 400;
+         n += 50) {
+        if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) continue;
+        server.start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"),
+                            QStringLiteral("0"), QStringLiteral("320x200x24"),
+                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        server.waitForStarted();
+        for (int i = 0; i < 300 && server.state() == QProcess::Running; ++i) {
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
+                display = QStringLiteral(":%1").arg(n);
+                break;
+            }
+            QTest::qWait(50);
+        }
+        if (display.isEmpty()) {
+            server.kill();
+            server.waitForFinished();
+        }
+    }
+    QVERIFY2(!display.isEmpty(), "Xvfb did not start");
+    const auto stop = qScopeGuard([&server] {
+        server.terminate();
+        server.waitForFinished(5000);
+    });
+    qputenv("DISPLAY", display.toLocal8Bit());
+    QCOMPARE(X11RootSize(), std::optional(QSize(320, 200)));
+
+    StandIn(QStringLiteral("feh"));
+    QCOMPARE(SetWallpaper(MakeSource("first")), QStringList());
+    const QString first = OnlyCopy();
+
+    // The desktop's window, as xfdesktop makes it.
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    QVERIFY(!xcb_connection_has_error(c));
+    const auto disconnect = qScopeGuard([c] { xcb_disconnect(c); });
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 320, 200, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply->atom;
+        free(reply);
+        return a;
+    };
+    const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"),
+                        XCB_ATOM_ATOM, 32, 1, &type);
+    xcb_map_window(c, window);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // all done
+
+    qputenv("XDG_CURRENT_DESKTOP", "X-Unknown");
+    const QString source = MakeSource("second");
+    const QStringList notices = SetWallpaper(source);
+    QCOMPARE(notices.size(), 1);
+    for (const QString& mention : {QStringLiteral("X-Unknown"), source})
+        QVERIFY2(notices.first().contains(mention), qPrintable(notices.first()));
+    QCOMPARE(Calls().size(), 1); // feh only for the first
+    QCOMPARE(Copies(), QStringList{first});
+}
+
 // One account may log on to several desktops; each one's settings name the copy it was given
 // last, which a refresh in another desktop must leave alone.
 void TestLinuxWallpaper::eachDesktopKeepsItsCopy()
@@ -668,15 +796,28 @@ void TestLinuxWallpaper::failureTellsOneLine_data()
     QTest::newRow("no desktop, no feh")
         << QStringList{} << QByteArray() << QStringList{} << false
         << QStringList{"no known desktop found", "feh not found"} << false;
-    QTest::newRow("GNOME and feh failing with several lines")
+    // A recognised desktop never falls back to feh, whose root window it would hide.
+    QTest::newRow("GNOME failing with several lines, feh never tried")
         << QStringList{"XDG_CURRENT_DESKTOP=GNOME"}
         << QByteArray("printf 'No such schema\\nsecond line\\n' >&2")
-        << QStringList{"gsettings:1", "feh:2"} << false
-        << QStringList{"gsettings failed (exit code 1): No such schema", "feh failed (exit code 2)"}
+        << QStringList{"gsettings:1", "feh:0"} << false
+        << QStringList{"gsettings failed (exit code 1): No such schema"} << false;
+    QTest::newRow("MATE refusing a value")
+        << QStringList{"XDG_CURRENT_DESKTOP=MATE"} << QByteArray()
+        << QStringList{"gsettings:4", "feh:0"} << false
+        << QStringList{"gsettings failed (exit code 4)"} << false;
+    // Plasma not yet on the bus; its tool tells why on standard output.
+    QTest::newRow("KDE not started yet")
+        << QStringList{"XDG_CURRENT_DESKTOP=KDE"} << QByteArray("echo 'Plasmashell is not running'")
+        << QStringList{"plasma-apply-wallpaperimage:1", "dbus-send:1", "feh:0"} << false
+        << QStringList{"plasma-apply-wallpaperimage failed (exit code 1): Plasmashell is not "
+                       "running",
+                       "dbus-send failed"}
         << false;
-    QTest::newRow("sway refusing, feh missing")
-        << QStringList{"SWAYSOCK=/run/sway.sock"} << QByteArray() << QStringList{"swaymsg:0"}
-        << true << QStringList{"swaymsg cannot take the path", "feh not found"} << false;
+    QTest::newRow("sway refusing a hostile path")
+        << QStringList{"SWAYSOCK=/run/sway.sock"} << QByteArray()
+        << QStringList{"swaymsg:0", "feh:0"} << true << QStringList{"swaymsg cannot take the path"}
+        << false;
     QTest::newRow("no copy, hostile path")
         << QStringList{} << QByteArray() << QStringList{"feh:0"} << true
         << QStringList{"cannot copy", "dorvane.bmp"} << true;
@@ -711,6 +852,8 @@ void TestLinuxWallpaper::failureTellsOneLine()
         QVERIFY2(line.contains(mention), qPrintable(line));
 
     QCOMPARE(Read(before), QStringLiteral("before"));
+    for (const QStringList& call : Calls().mid(1))
+        QVERIFY2(call.first() != QLatin1String("feh"), "feh was tried");
     // The new copy is gone (a hostile row looks in its own data folder, which had none).
     QCOMPARE(Copies(), before.startsWith(FData + u'/') ? QStringList{before} : QStringList());
 }
@@ -772,8 +915,43 @@ void TestLinuxWallpaper::currentWallpaper_data()
                                     << QByteArray("[Containments][7][Wallpaper][org.kde.image]["
                                                   "General]\nImage=/home/ann/plain.png\n")
                                     << "/home/ann/plain.png";
-    QTest::newRow("KDE without a picture")
-        << "KDE" << none << QByteArray("[Other]\nImage=x\n") << "<none>";
+    // A new profile names no picture: Plasma shows its default package.
+    QTest::newRow("KDE without a picture: the default package")
+        << "KDE" << none << QByteArray("[Other]\nImage=x\n") << "%D/wallpapers/Next";
+    QTest::newRow("KDE desktop with no Image: the default package")
+        << "KDE" << none
+        << QByteArray("[Containments][2]\nplugin=org.kde.desktopcontainment\n"
+                      "wallpaperplugin=org.kde.image\n")
+        << "%D/wallpapers/Next";
+    QTest::newRow("KDE package named")
+        << "KDE" << none
+        << QByteArray("[Containments][2]\nwallpaperplugin=org.kde.image\n"
+                      "[Containments][2][Wallpaper][org.kde.image][General]\n"
+                      "Image=file:///usr/share/wallpapers/Next\n")
+        << "/usr/share/wallpapers/Next";
+    // The user's plain colour: no picture, the colour shows.
+    QTest::newRow("KDE plain colour")
+        << "KDE" << none
+        << QByteArray("[Containments][1]\nplugin=org.kde.panel\n"
+                      "[Containments][3]\nwallpaperplugin=org.kde.color\n"
+                      "[Containments][3][Wallpaper][org.kde.color][General]\nColor=10,20,30\n"
+                      "[Containments][3][Wallpaper][org.kde.image][General]\nImage=/old.png\n")
+        << "";
+    QTest::newRow("KDE slideshow at its picture")
+        << "KDE" << none
+        << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.slideshow\n"
+                      "[Containments][3][Wallpaper][org.kde.slideshow][General]\n"
+                      "Image=file:///home/ann/s/now.jpg\nSlidePaths=%D/slides\n")
+        << "/home/ann/s/now.jpg";
+    QTest::newRow("KDE slideshow, its first picture")
+        << "KDE" << none
+        << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.slideshow\n"
+                      "[Containments][3][Wallpaper][org.kde.slideshow][General]\n"
+                      "SlidePaths=%D/none,%D/slides\n")
+        << "%D/slides/a.jpg";
+    QTest::newRow("KDE picture of the day: cannot tell")
+        << "KDE" << none << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.potd\n")
+        << "<none>";
     QTest::newRow("sway cannot tell") << "sway" << none << none << "<none>";
     QTest::newRow("unknown desktop") << "" << none << none << "<none>";
 }
@@ -784,6 +962,14 @@ void TestLinuxWallpaper::currentWallpaper()
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, plasma);
     QFETCH(QString, expected);
+    // Data of Plasma: its default package, a slideshow's folder.
+    QVERIFY(QDir().mkpath(FData + QStringLiteral("/wallpapers/Next/contents/images")));
+    QVERIFY(QDir().mkpath(FData + QStringLiteral("/slides")));
+    for (const char* name : {"b.jpg", "a.jpg"})
+        QVERIFY(QFile(FData + QStringLiteral("/slides/") + QLatin1String(name))
+                    .open(QIODevice::WriteOnly));
+    plasma.replace("%D", QFile::encodeName(FData));
+    expected.replace(QLatin1String("%D"), FData);
 
     qputenv("XDG_CURRENT_DESKTOP", desktop.toLocal8Bit());
     StandIn(QStringLiteral("gsettings"), 0, body);
@@ -816,6 +1002,59 @@ void TestLinuxWallpaper::desktopColour()
     qputenv("XDG_CURRENT_DESKTOP", "GNOME");
     RealGsettings({"set", "org.gnome.desktop.background", "primary-color", "'#102030'"});
     QCOMPARE(TLinuxDesktop().DesktopColor(), 0x00302010u); // red in the low byte
+}
+
+// XFCE keeps the colour of each backdrop beside its picture.
+void TestLinuxWallpaper::xfceDesktopColour()
+{
+    qputenv("XDG_CURRENT_DESKTOP", "XFCE");
+    StandIn(QStringLiteral("xfconf-query"), 0,
+            "case \"$3\" in -l) printf '%s\\n' /backdrop/screen0/monitorA/workspace0/last-image "
+            "/backdrop/screen0/monitorA/workspace0/rgba1 ;; "
+            "-p) [ \"$4\" = /backdrop/screen0/monitorA/workspace0/rgba1 ] && "
+            "printf 'Value is an array with 4 items:\\n\\n0.2\\n0.4\\n1.000000\\n1\\n' ;; esac");
+    QCOMPARE(TLinuxDesktop().DesktopColor(), 0x00FF6633u);
+}
+
+void TestLinuxWallpaper::kdeDesktopColour_data()
+{
+    QTest::addColumn<QByteArray>("plasma");
+    QTest::addColumn<uint>("expected");
+    QTest::newRow("plain colour") << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.color\n"
+                                                "[Containments][3][Wallpaper][org.kde.color]["
+                                                "General]\nColor=16,32,48\n")
+                                  << 0x00302010u;
+    // After a refresh the desktop shows our image; the colour the user chose stays.
+    QTest::newRow("plain colour kept under an image")
+        << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.image\n"
+                      "[Containments][3][Wallpaper][org.kde.color][General]\nColor=1,2,3\n"
+                      "[Containments][3][Wallpaper][org.kde.image][General]\nImage=/a.bmp\n")
+        << 0x00030201u;
+    QTest::newRow("image's colour")
+        << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.image\n"
+                      "[Containments][3][Wallpaper][org.kde.image]["
+                      "General]\nColor=#ff8000\n")
+        << 0x000080FFu;
+    QTest::newRow("none") << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.image\n") << 0u;
+    QTest::newRow("not a colour") << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.color\n"
+                                                "[Containments][3][Wallpaper][org.kde.color]["
+                                                "General]\nColor=300,0,0\n")
+                                  << 0u;
+}
+
+void TestLinuxWallpaper::kdeDesktopColour()
+{
+    QFETCH(QByteArray, plasma);
+    QFETCH(uint, expected);
+    qputenv("XDG_CURRENT_DESKTOP", "KDE");
+    const QString path =
+        FDir->filePath(QStringLiteral("config/plasma-org.kde.plasma.desktop-appletsrc"));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(plasma);
+    f.close();
+    QCOMPARE(TLinuxDesktop().DesktopColor(), expected);
 }
 
 // The offscreen screen of this test is 640 x 512 logical pixels at a ratio of 2.

@@ -1,0 +1,100 @@
+// What the X11 display of the session tells without Qt's window system: the root window's size
+// and whether a desktop window covers it.
+
+#include "LinuxRoutes.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+struct TFree {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T> using TReply = std::unique_ptr<T, TFree>;
+
+struct TDisconnect {
+    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+};
+
+// The display of $DISPLAY and its first screen; null without one.
+struct TDisplay {
+    std::unique_ptr<xcb_connection_t, TDisconnect> Connection;
+    xcb_screen_t* Screen = nullptr;
+
+    TDisplay()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
+        int number = 0;
+        Connection.reset(xcb_connect(nullptr, &number));
+        if (xcb_connection_has_error(Connection.get())) return;
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(Connection.get()));
+        for (int i = 0; it.rem && i < number; ++i)
+            xcb_screen_next(&it);
+        if (it.rem) Screen = it.data;
+    }
+
+    xcb_atom_t Atom(const char* name) const
+    {
+        const TReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+            Connection.get(), xcb_intern_atom(Connection.get(), 1, uint16_t(strlen(name)), name),
+            nullptr));
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    // The 32-bit values of a window's property.
+    std::vector<uint32_t> Values(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const
+    {
+        const TReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            Connection.get(),
+            xcb_get_property(Connection.get(), 0, window, property, type, 0, 4096), nullptr));
+        if (!reply || reply->format != 32) return {};
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+        return std::vector<uint32_t>(data, data + xcb_get_property_value_length(reply.get()) / 4);
+    }
+};
+
+} // namespace
+
+std::optional<QSize> X11RootSize()
+{
+    const TDisplay display;
+    if (!display.Screen) return std::nullopt;
+    return QSize(display.Screen->width_in_pixels, display.Screen->height_in_pixels);
+}
+
+bool X11DesktopWindowShown()
+{
+    const TDisplay display;
+    if (!display.Screen) return false;
+    xcb_connection_t* c = display.Connection.get();
+    const xcb_window_t root = display.Screen->root;
+    const xcb_atom_t type = display.Atom("_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t desktop = display.Atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+    if (type == XCB_ATOM_NONE || desktop == XCB_ATOM_NONE) return false;
+
+    // The windows a window manager manages, and the top-level ones (a desktop window may run
+    // without a window manager).
+    std::vector<uint32_t> windows =
+        display.Values(root, display.Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    const TReply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (tree) {
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        windows.insert(windows.end(), children,
+                       children + xcb_query_tree_children_length(tree.get()));
+    }
+    for (const uint32_t window : windows) {
+        const TReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        for (const uint32_t t : display.Values(window, type, XCB_ATOM_ATOM))
+            if (t == desktop) return true;
+    }
+    return false;
+}
