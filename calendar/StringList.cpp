@@ -26,8 +26,10 @@ int CompareText(const QString& a, const QString& b)
 
 QString LocalText(QByteArrayView bytes)
 {
-    // QString::fromLocal8Bit drops a leading U+FEFF when the locale encoding is UTF-8.
-    QStringDecoder decode(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom);
+    // QString::fromLocal8Bit drops a leading U+FEFF when the locale encoding is UTF-8. Stateless:
+    // a character cut off at the end is a replacement character, not silently dropped.
+    QStringDecoder decode(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom |
+                                                        QStringConverter::Flag::Stateless);
     return decode(bytes);
 }
 

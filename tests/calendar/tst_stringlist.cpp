@@ -76,6 +76,14 @@ void TestStringList::splitLines_data()
     QTest::newRow("LF CR is two endings") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
     QTest::newRow("zero byte ends the text") << QByteArray("a\nb\0c\n", 6) << QStringList{"a", "b"};
     QTest::newRow("empty") << QByteArray() << QStringList{};
+    // Found by fuzzing: a character cut off at the file's end was dropped silently.
+    QTest::newRow("character cut off at the end")
+        << QByteArray("a=emp\xC3") << QStringList{QStringLiteral("a=emp\uFFFD")};
+    QTest::newRow("character cut off at a line's end")
+        << QByteArray("a=\xC3\nb") << QStringList{QStringLiteral("a=\uFFFD"), "b"};
+    QTest::newRow("U+FEFF first stays") << QByteArray("\xEF\xBB\xBF"
+                                                      "a")
+                                        << QStringList{QStringLiteral("\uFEFFa")};
 }
 
 void TestStringList::splitLines()

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <clocale>
@@ -55,4 +56,13 @@ inline QList<QByteArray> TextLines(const QByteArray& file)
     content.replace("\r\n", "\n");
     content.replace('\r', '\n');
     return content.split('\n');
+}
+
+// UTF-8 bytes as text, each on its own: a leading U+FEFF kept, and a sequence cut off at the end
+// a replacement character, as when the same bytes stand inside a whole file.
+inline QString Utf8(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                    QStringConverter::Flag::Stateless);
+    return utf8(bytes);
 }

@@ -6,8 +6,6 @@
 
 #include "lang/MultiLang.h"
 
-#include <QStringDecoder>
-
 namespace
 {
 
@@ -16,12 +14,6 @@ bool IsAscii(const QByteArray& bytes)
     for (const char c : bytes)
         if (uchar(c) >= 0x80) return false;
     return true;
-}
-
-QString Decoded(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    return utf8(bytes);
 }
 
 } // namespace
@@ -49,17 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QByteArray& line = lines[data[0] % lines.size()];
         query = line.left(line.indexOf('='));
     }
-    const QString translated = lang.Translate(Decoded(query));
+    const QString translated = lang.Translate(Utf8(query));
 
     // Only where every name is ASCII is letter case plain to tell here.
     if (!IsAscii(query)) return 0;
-    QString expected = Decoded(query);
+    QString expected = Utf8(query);
     for (const QByteArray& line : lines) {
         const qsizetype eq = line.indexOf('=');
         if (eq < 0) continue;
         if (!IsAscii(line.left(eq))) return 0;
         if (line.left(eq).compare(query, Qt::CaseInsensitive) == 0) {
-            expected = Decoded(line.mid(eq + 1));
+            expected = Utf8(line.mid(eq + 1));
             break;
         }
     }

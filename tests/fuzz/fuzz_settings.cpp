@@ -8,7 +8,6 @@
 #include "desktop/LinuxDesktop.h"
 
 #include <QSettings>
-#include <QStringDecoder>
 
 #include <array>
 #include <optional>
@@ -27,8 +26,7 @@ QStringList TextsOf(const QByteArray& input)
     QStringList texts;
     for (const QByteArray& part : input.split('\xFE')) {
         if (texts.size() == int(Names.size())) break;
-        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-        texts.append(utf8(part));
+        texts.append(Utf8(part));
     }
     return texts;
 }
