@@ -54,9 +54,10 @@ int RunSilent(TDesktopPlatform& platform, const QString& sizeNote)
 namespace
 {
 
-// The platform as it is, but for the screen: drawing offscreen because there is no display at
-// all (a timer, a remote shell), the last generated wallpaper's size stands in for the screen's,
-// so the refresh keeps the size the desktop was made for.
+// The platform as it is, but for the screen: drawing offscreen because there is no window system
+// connection (a timer, a remote shell, a missing platform plugin), the size the desktop tells or
+// the last generated wallpaper's stands in for the screen's, so the refresh keeps the size the
+// desktop was made for.
 class TRememberedScreen : public TDesktopPlatform
 {
 public:
@@ -73,6 +74,7 @@ public:
     std::uint32_t DesktopColor() override { return FPlatform.DesktopColor(); }
     TScreenSize PrimaryScreenSize() override { return FScreen; }
     bool WallpaperFailed() override { return FPlatform.WallpaperFailed(); }
+    std::optional<TScreenSize> DesktopScreenSize() override { return FScreen; }
 
 private:
     TDesktopPlatform& FPlatform;
@@ -104,22 +106,26 @@ int RunDorvane(int argc, char** argv)
     Lang.FindLanguages();
 
     const std::unique_ptr<TDesktopPlatform> platform = CreateDesktopPlatform();
-    if (ShowsWindows()) {
-        platform->Inform = [](const std::string& text) {
+    // A silent refresh also leaves the notice in the session's log, box or no box.
+    const bool windows = ShowsWindows();
+    platform->Inform = [windows, silent](const std::string& text) {
+        if (silent || !windows) std::fprintf(stderr, "%s\n", text.c_str());
+        if (windows)
             QMessageBox::information(nullptr, QStringLiteral("Information"),
                                      QString::fromLocal8Bit(text.c_str()));
-        };
-    } else {
-        platform->Inform = [](const std::string& text) {
-            std::fprintf(stderr, "%s\n", text.c_str());
-        };
-    }
+    };
 
     if (silent) {
+        // Drawing offscreen (no display, or no Qt platform plugin for it), the screen's size is
+        // asked of the desktop; the size of the last generated wallpaper is the last resort.
         if (!platformChosen && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            std::optional<TScreenSize> screen = platform->DesktopScreenSize();
             const QString generated = GeneratedWallpaperPath();
-            if (const std::optional<QSize> last = RememberedScreenSize(generated)) {
-                TRememberedScreen remembered(*platform, {last->width(), last->height()});
+            if (!screen)
+                if (const std::optional<QSize> last = RememberedScreenSize(generated))
+                    screen = TScreenSize{last->width(), last->height()};
+            if (screen) {
+                TRememberedScreen remembered(*platform, *screen);
                 return RunSilent(remembered);
             }
             // A last wallpaper that is no whole picture of a screen's size (cut short, or a

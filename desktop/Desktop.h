@@ -75,6 +75,10 @@ public:
     // The primary display in physical pixels.
     virtual TScreenSize PrimaryScreenSize() = 0;
 
+    // The main screen's size as the desktop itself tells it, for a run that has no window
+    // system connection; nullopt where it cannot tell.
+    virtual std::optional<TScreenSize> DesktopScreenSize() { return std::nullopt; }
+
     // Shows a notice (caption "Information", one OK button); the program sets it to a message
     // box, or to standard error when there is no display.
     std::function<void(const std::string& text)> Inform;

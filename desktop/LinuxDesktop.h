@@ -88,6 +88,8 @@ public:
     // else black. Read once: asking the desktop costs a process start.
     std::uint32_t DesktopColor() override;
     TScreenSize PrimaryScreenSize() override;
+    // The desktop's own answer (sway's focused output), else the X11 root window's size.
+    std::optional<TScreenSize> DesktopScreenSize() override;
 
     // How long one external program may take.
     int ProcessTimeoutMs = 20000;

@@ -76,6 +76,9 @@ struct TDesktopRoute {
     std::optional<QString> (*Current)(TRouteContext& context);
     // The desktop's background colour; nullopt when it keeps none.
     std::optional<QColor> (*Color)(TRouteContext& context);
+    // The size of the desktop's main screen in pixels, asked of the desktop itself; nullopt
+    // when it cannot tell.
+    std::optional<QSize> (*Screen)(TRouteContext& context) = nullptr;
 };
 
 // The route of the session's desktop, tried in the table's order; the fallback (feh on the X11
@@ -92,6 +95,6 @@ std::optional<QString> ParseGVariantString(QString text);
 QString PathFromUri(const QString& uri);
 
 // The X11 display of $DISPLAY, asked directly: the root window's size, and whether a window of
-// the type _NET_WM_WINDOW_TYPE_DESKTOP (a desktop's own window, which hides the root) is shown.
+// the type _NET_WM_WINDOW_TYPE_DESKTOP (a desktop's own window, which hides the root) exists.
 std::optional<QSize> X11RootSize();
-bool X11DesktopWindowShown();
+bool X11DesktopWindowExists();

@@ -68,7 +68,7 @@ std::optional<QSize> X11RootSize()
     return QSize(display.Screen->width_in_pixels, display.Screen->height_in_pixels);
 }
 
-bool X11DesktopWindowShown()
+bool X11DesktopWindowExists()
 {
     const TDisplay display;
     if (!display.Screen) return false;
@@ -89,10 +89,8 @@ bool X11DesktopWindowShown()
         windows.insert(windows.end(), children,
                        children + xcb_query_tree_children_length(tree.get()));
     }
+    // Mapped or not: at log-on the desktop may not have shown its window yet, and will.
     for (const uint32_t window : windows) {
-        const TReply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
         for (const uint32_t t : display.Values(window, type, XCB_ATOM_ATOM))
             if (t == desktop) return true;
     }

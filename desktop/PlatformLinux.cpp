@@ -188,7 +188,7 @@ void TLinuxDesktop::SetDesktopWallpaper(const std::string& path)
     const TDesktopRoute& route = SessionRoute();
     const bool known = &route != &FallbackRoute();
     // feh draws on the root window, which a desktop's own window hides: it would seem to work.
-    if (!known && X11DesktopWindowShown()) {
+    if (!known && X11DesktopWindowExists()) {
         const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
         return fail(QStringLiteral("the desktop (XDG_CURRENT_DESKTOP \"%1\") draws its own "
                                    "window over the root window and is not one Dorvane knows; "
@@ -253,6 +253,18 @@ TScreenSize TLinuxDesktop::PrimaryScreenSize()
     if (!screen) return {};
     const qreal ratio = screen->devicePixelRatio();
     return {qRound(screen->size().width() * ratio), qRound(screen->size().height() * ratio)};
+}
+
+std::optional<TScreenSize> TLinuxDesktop::DesktopScreenSize()
+{
+    std::optional<QSize> size;
+    if (const TDesktopRoute& route = SessionRoute(); route.Screen) {
+        TRouteContext context(ProcessTimeoutMs);
+        size = route.Screen(context);
+    }
+    if (!size) size = X11RootSize();
+    if (!size || size->isEmpty()) return std::nullopt;
+    return TScreenSize{size->width(), size->height()};
 }
 
 std::unique_ptr<TDesktopPlatform> CreateDesktopPlatform()

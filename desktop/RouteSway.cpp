@@ -2,6 +2,10 @@
 
 #include "LinuxRoutes.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace
 {
 
@@ -34,6 +38,25 @@ bool Set(TRouteContext& context, const QString& path)
                                    QStringLiteral("bg"), *quoted, QStringLiteral("fill")}));
 }
 
+// The current mode of the focused output, else of the first active one.
+std::optional<QSize> Screen(TRouteContext& context)
+{
+    const TRun run =
+        context.Run(QStringLiteral("swaymsg"),
+                    {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_outputs")});
+    if (!run.Ok) return std::nullopt;
+    std::optional<QSize> first;
+    for (const QJsonValue output : QJsonDocument::fromJson(run.Out.toUtf8()).array()) {
+        const QJsonObject mode = output[QLatin1String("current_mode")].toObject();
+        const QSize size(mode[QLatin1String("width")].toInt(),
+                         mode[QLatin1String("height")].toInt());
+        if (!output[QLatin1String("active")].toBool() || size.isEmpty()) continue;
+        if (output[QLatin1String("focused")].toBool()) return size;
+        if (!first) first = size;
+    }
+    return first;
+}
+
 } // namespace
 
-extern const TDesktopRoute SwayRoute{"sway", Detect, Set, nullptr, nullptr};
+extern const TDesktopRoute SwayRoute{"sway", Detect, Set, nullptr, nullptr, Screen};

@@ -100,6 +100,8 @@ private slots:
     void holidayFileNotRegularEndsRefresh();
     void fileSizeLimitFailsWrite();
     void interruptedRefreshesLeaveFewCopies();
+    void withoutDisplayAsksSway();
+    void svgOriginal();
     void unreadableOriginalTellsAndRecovers();
     void desktopRefusingFails();
     void concurrentRefreshes();
@@ -118,6 +120,7 @@ private:
     QSettings Key();
     QString Generated() const { return FDir.filePath(QStringLiteral("bin/dorvane.bmp")); }
 
+    QStringList FEnv;                     // NAME=value set for the program
     std::unique_ptr<QTemporaryDir> FTemp; // fresh for every test
     QDir FDir;
     QStringList FSession;
@@ -125,6 +128,7 @@ private:
 
 void TestGenerate::init()
 {
+    FEnv.clear();
     FTemp = std::make_unique<QTemporaryDir>();
     QVERIFY(FTemp->isValid());
     FDir = QDir(FTemp->path());
@@ -179,6 +183,8 @@ QProcessEnvironment TestGenerate::Environment(const QString& display) const
     env.insert(QStringLiteral("PATH"),
                FDir.filePath(QStringLiteral("desk")) + u':' + env.value(QStringLiteral("PATH")));
     if (!display.isEmpty()) env.insert(QStringLiteral("DISPLAY"), display);
+    for (const QString& assignment : FEnv)
+        env.insert(assignment.section(u'=', 0, 0), assignment.section(u'=', 1));
     return env;
 }
 
@@ -429,6 +435,52 @@ void TestGenerate::interruptedRefreshesLeaveFewCopies()
     const QList<QByteArray> uris = ReadFile(given).trimmed().split('\n');
     QCOMPARE(QUrl(QString::fromUtf8(uris.last()).remove(u'\'')).toLocalFile(),
              copy + QStringLiteral("/dorvane.bmp"));
+}
+
+// On sway without Qt's Wayland plugin and without an X display, sway tells the screen's size:
+// the focused output's mode, not the offscreen platform's 800 x 800 nor the last picture's.
+void TestGenerate::withoutDisplayAsksSway()
+{
+    QImage earlier(1024, 600, QImage::Format_RGB32);
+    earlier.fill(Qt::darkCyan);
+    QVERIFY(earlier.save(Generated(), "BMP"));
+    const QString swaymsg = FDir.filePath(QStringLiteral("desk/swaymsg"));
+    QFile f(swaymsg);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"(#!/bin/sh
+[ "$1" = -r ] && cat <<'EOF'
+[{"name": "HDMI-A-1", "active": true, "focused": false,
+  "current_mode": {"width": 1920, "height": 1080, "refresh": 60000}},
+ {"name": "eDP-1", "active": true, "focused": true,
+  "current_mode": {"width": 1600, "height": 900, "refresh": 60000}}]
+EOF
+exit 0
+)");
+    f.close();
+    QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    FEnv = {QStringLiteral("SWAYSOCK=/run/sway-test.sock")};
+    QCOMPARE(RunSilent(), QByteArray());
+    const TBmpInfo bmp = ReadBmpInfo(Generated());
+    QCOMPARE(bmp.Width, 1600);
+    QCOMPARE(bmp.Height, 900);
+}
+
+// XFCE's default wallpaper is a drawing; it is read and drawn to cover the screen.
+void TestGenerate::svgOriginal()
+{
+    const QString svg = FDir.filePath(QStringLiteral("xfce-x.svg"));
+    {
+        QFile f(svg);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="9">)"
+                R"(<rect width="16" height="9" fill="#2040c0"/></svg>)");
+    }
+    Key().setValue("Wallpaper", svg);
+    QCOMPARE(RunSilent(), QByteArray());
+    QCOMPARE(Key().value("Original-Wallpaper").toString(), svg);
+    const QImage image(Generated());
+    QCOMPARE(image.size(), QSize(800, 800));
+    QCOMPARE(QColor(image.pixel(799, 799)), QColor(0x20, 0x40, 0xc0)); // covered to the corner
 }
 
 // A picture that cannot be read stops the refresh with one line naming it, and sets nothing;

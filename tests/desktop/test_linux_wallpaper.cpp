@@ -85,6 +85,7 @@ private:
     // A stand-in that records its arguments and then runs `body` (shell text).
     void StandIn(const QString& name, int exitCode = 0, const QByteArray& body = {});
     void LinkReal(const QString& name);
+    void WritePlasma(const QByteArray& config); // Plasma's applet configuration
     TCalls Calls() const;
     // The desktop's variables ("NAME=value"), and a hostile data folder where asked.
     void SetEnvironment(const QStringList& env, bool hostile);
@@ -138,6 +139,16 @@ void TestLinuxWallpaper::LinkReal(const QString& name)
     const QString real = QStandardPaths::findExecutable(name, {"/usr/bin", "/bin"});
     if (real.isEmpty()) QSKIP(qPrintable(name + QStringLiteral(" is not installed")));
     QVERIFY(QFile::link(real, FBin + u'/' + name));
+}
+
+void TestLinuxWallpaper::WritePlasma(const QByteArray& config)
+{
+    const QString path =
+        FDir->filePath(QStringLiteral("config/plasma-org.kde.plasma.desktop-appletsrc"));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(config);
 }
 
 TCalls TestLinuxWallpaper::Calls() const
@@ -657,7 +668,7 @@ void TestLinuxWallpaper::unknownDesktopUnderItsOwnWindow()
     const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"),
                         XCB_ATOM_ATOM, 32, 1, &type);
-    xcb_map_window(c, window);
+    // Left unmapped, as xfdesktop's window is until it shows: it will cover the root all the same.
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // all done
 
     qputenv("XDG_CURRENT_DESKTOP", "X-Unknown");
@@ -974,14 +985,7 @@ void TestLinuxWallpaper::currentWallpaper()
     qputenv("XDG_CURRENT_DESKTOP", desktop.toLocal8Bit());
     StandIn(QStringLiteral("gsettings"), 0, body);
     StandIn(QStringLiteral("xfconf-query"), 0, body);
-    if (!plasma.isEmpty()) {
-        const QString path =
-            FDir->filePath(QStringLiteral("config/plasma-org.kde.plasma.desktop-appletsrc"));
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(plasma);
-    }
+    if (!plasma.isEmpty()) WritePlasma(plasma);
     const std::optional<std::string> shown = TLinuxDesktop().CurrentWallpaper();
     QCOMPARE(shown ? QFile::decodeName(QByteArray::fromStdString(*shown))
                    : QStringLiteral("<none>"),
@@ -1047,13 +1051,7 @@ void TestLinuxWallpaper::kdeDesktopColour()
     QFETCH(QByteArray, plasma);
     QFETCH(uint, expected);
     qputenv("XDG_CURRENT_DESKTOP", "KDE");
-    const QString path =
-        FDir->filePath(QStringLiteral("config/plasma-org.kde.plasma.desktop-appletsrc"));
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(plasma);
-    f.close();
+    WritePlasma(plasma);
     QCOMPARE(TLinuxDesktop().DesktopColor(), expected);
 }
 
