@@ -26,6 +26,9 @@ echo "== tests under the sanitizers"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$JOBS" || status=1
 
+echo "== fuzzers, a short smoke run each (build-fuzz/; scripts/fuzz.sh runs them longer)"
+scripts/fuzz.sh 20 || status=1
+
 if [ -f cmake/mingw-w64-x86_64.cmake ]; then
     echo "== Windows platform layer, cross-compiled, under Wine (build-wine/)"
     scripts/wine-tests.sh || status=1

@@ -4,6 +4,7 @@
 #include "Wallpaper.h"
 
 #include "calendar/Errors.h"
+#include "calendar/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +56,9 @@ QImage ReadWithQt(const QString& path, QSize screen)
     constexpr int limitMb = int(kMaxPictureBytes >> 20);
     const int limit = QImageReader::allocationLimit(); // 0: no limit at all
     if (limit != 0 && limit < limitMb) QImageReader::setAllocationLimit(limitMb);
-    QImageReader reader(path);
+    QFile file(path);
+    OpenRegularFile(file);
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     // Pictures taken upright on a turned camera show as the desktop and viewers show them.
     reader.setAutoTransform(true);
@@ -72,8 +75,9 @@ QImage Load(const QString& path, QSize screen, int depth)
         if (!image) throw EInvalidGraphic();
         return Load(*image, screen, depth);
     }
+    // A FIFO or a device chosen as the picture must not hang the program.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw EInvalidGraphic();
+    OpenRegularFile(file);
     const QByteArray head = file.peek(4096);
     if (IsSlideshowText(head)) {
         if (depth >= MaxSlideshowDepth || file.size() > MaxSlideshowBytes) throw EInvalidGraphic();
@@ -196,7 +200,8 @@ QSize PictureSize(const QString& path)
 bool OriginalPictureExists(const QString& path, QSize screen)
 {
     const QFileInfo info(path);
-    return !path.isEmpty() && info.exists() && (!info.isDir() || PackagePicture(path, screen));
+    // A FIFO or a device is no picture: as if there were none.
+    return !path.isEmpty() && (info.isFile() || (info.isDir() && PackagePicture(path, screen)));
 }
 
 QImage LoadOriginalPicture(const QString& path, QSize screen, TColor desktopColor)

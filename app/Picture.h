@@ -15,7 +15,7 @@
 
 // Reads a picture, told by content and not by the name, in its own size (an SVG picture at a
 // size that covers the screen, when the screen is given). Throws EInvalidGraphic when the file
-// is no picture we can read.
+// is no picture we can read, EFOpenError when it cannot be opened or is no regular file.
 QImage LoadPicture(const QString& path, QSize screen = QSize());
 
 // The size of the picture in the file, read from its headers only; an invalid size when the

@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "calendar/Errors.h"
+#include "calendar/StringList.h"
 #include "desktop/Desktop.h"
 
 #include <QDir>
@@ -11,7 +12,7 @@ namespace
 QString ReadText(TRegIniFile& key, const char* name, const QString& def)
 {
     const std::optional<std::string> raw = key.ReadRaw(name);
-    return raw ? QString::fromLocal8Bit(*raw) : def;
+    return raw ? LocalText(*raw) : def;
 }
 
 bool WriteText(TRegIniFile& key, const char* name, const QString& value)

@@ -80,7 +80,7 @@ TRefreshComposition ComposeForRefresh(TDesktopPlatform& platform)
     return result;
 }
 
-int RunSilent(TDesktopPlatform& platform)
+int RunSilent(TDesktopPlatform& platform, const QString& sizeNote)
 {
     // Started from a log-on script or a timer, standard error is the session's log: each step
     // that stops the refresh leaves one line there.
@@ -91,6 +91,7 @@ int RunSilent(TDesktopPlatform& platform)
     try {
         const TRefreshComposition c = ComposeForRefresh(platform);
         if (!c.Settings.Autorun) return 0;
+        if (!sizeNote.isEmpty()) tell(sizeNote);
         ApplyWallpaper(c.Screen, GeneratedWallpaperPath(), c.Settings.OriginalPath,
                        c.Settings.TileWallpaper, c.Settings.WallpaperStyle, platform);
     } catch (const EDorvaneError& e) {

@@ -21,5 +21,6 @@ TRefreshComposition ComposeForRefresh(TDesktopPlatform& platform);
 
 // The silent refresh, once the application object exists: the composition above, then "Set
 // Wallpaper" when Autorun is ticked. Never asks, never shows an error, never saves settings.
-// Returns the process exit code: 0, or 1 when a step failed.
-int RunSilent(TDesktopPlatform& platform);
+// Returns the process exit code: 0, or 1 when a step failed. sizeNote, when not empty, is
+// printed on standard error before a wallpaper is written: the screen's size was a guess.
+int RunSilent(TDesktopPlatform& platform, const QString& sizeNote = QString());

@@ -11,6 +11,7 @@
 #include "lang/QtTranslations.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <cstdio>
 
@@ -60,6 +61,7 @@ bool ShowsWindows()
 
 int RunDorvane(int argc, char** argv)
 {
+    IgnoreFileSizeSignal();
     const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const bool silent = IsSilentArgument(first);
     // Run from a log-on script or a timer there may be no display: draw offscreen then.
@@ -89,12 +91,24 @@ int RunDorvane(int argc, char** argv)
         // asked of the desktop; the size of the last generated wallpaper is the last resort.
         if (!platformChosen && QGuiApplication::platformName() == QLatin1String("offscreen")) {
             std::optional<TScreenSize> screen = platform->DesktopScreenSize();
-            const QSize last = PictureSize(GeneratedWallpaperPath());
-            if (!screen && last.width() > 0 && last.height() > 0)
-                screen = TScreenSize{last.width(), last.height()};
+            const QString generated = GeneratedWallpaperPath();
+            if (!screen)
+                if (const std::optional<QSize> last = RememberedScreenSize(generated))
+                    screen = TScreenSize{last->width(), last->height()};
             if (screen) {
                 TRememberedScreen remembered(*platform, *screen);
                 return RunSilent(remembered);
+            }
+            // A last wallpaper that is no whole picture of a screen's size (cut short, or a
+            // header claiming a giant) must not set the size of every later one; the user
+            // should learn why the calendar may sit off the visible part.
+            if (QFileInfo::exists(generated)) {
+                const TScreenSize guess = platform->PrimaryScreenSize();
+                return RunSilent(*platform, QStringLiteral("\"%1\" is no whole picture of a "
+                                                           "screen's size; composing at %2 x %3.")
+                                                .arg(generated)
+                                                .arg(guess.Width)
+                                                .arg(guess.Height));
             }
         }
         return RunSilent(*platform);

@@ -1,15 +1,18 @@
 #include "Wallpaper.h"
 
 #include "calendar/Errors.h"
+#include "calendar/RegularFile.h"
 #include "desktop/Desktop.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtEndian>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -237,6 +240,35 @@ QString GeneratedWallpaperPath(const QString& programFolder, const QString& data
     const bool writable = QFileInfo(programFolder).isWritable() || QFileInfo(beside).isWritable();
     return QDir::toNativeSeparators(
         writable ? beside : QDir(dataHome).filePath(QStringLiteral("dorvane/") + name));
+}
+
+std::optional<QSize> RememberedScreenSize(const QString& path)
+{
+    QFile file(path);
+    try {
+        OpenRegularFile(file);
+    } catch (const EFOpenError&) {
+        return std::nullopt;
+    }
+    const qint64 size = file.size();
+    const QByteArray header = file.read(54);
+    if (header.size() < 54 || !header.startsWith("BM")) return std::nullopt;
+    const auto u32 = [&](int at) { return qint64(qFromLittleEndian<quint32>(header.data() + at)); };
+    const auto u16 = [&](int at) { return int(qFromLittleEndian<quint16>(header.data() + at)); };
+    const qint64 width = qFromLittleEndian<qint32>(header.data() + 18);
+    const qint64 rows = std::abs(qint64(qFromLittleEndian<qint32>(header.data() + 22)));
+    const qint64 infoSize = u32(14), offset = u32(10), compression = u32(30);
+    const int bits = u16(28);
+    const bool knownBits =
+        bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    // Uncompressed, or 16 and 32 bits with colour masks: the rows then have a known length.
+    const bool plain = compression == 0 || (compression == 3 && (bits == 16 || bits == 32));
+    if (u32(2) != size || infoSize < 40 || u16(26) != 1 || !knownBits || !plain)
+        return std::nullopt;
+    if (width < 1 || rows < 1 || width > MaxScreenSide || rows > MaxScreenSide) return std::nullopt;
+    const qint64 rowBytes = (width * bits + 31) / 32 * 4;
+    if (offset < 14 + infoSize || offset + rowBytes * rows > size) return std::nullopt;
+    return QSize(int(width), int(rows));
 }
 
 QString GeneratedWallpaperPath()

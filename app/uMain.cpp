@@ -483,9 +483,9 @@ void TMainForm::FormCreate()
             cbHoliday->addItem(day);
             cbFirstWeekDay->addItem(day);
         }
-        const int holidayItem = FHoliday - 1;
-        cbHoliday->setCurrentIndex(
-            holidayItem >= 0 && holidayItem < cbHoliday->count() ? holidayItem : -1);
+        // Compared before the subtraction: a stored day number may be any 32-bit value.
+        cbHoliday->setCurrentIndex(FHoliday >= 1 && FHoliday <= cbHoliday->count() ? FHoliday - 1
+                                                                                   : -1);
         cbFirstWeekDay->setCurrentIndex(
             FFirstWeekDay >= 0 && FFirstWeekDay < cbFirstWeekDay->count() ? FFirstWeekDay : -1);
     }

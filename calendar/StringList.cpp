@@ -1,10 +1,8 @@
 #include "StringList.h"
 
-#include "Errors.h"
+#include "RegularFile.h"
 
 #include <QCollator>
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QStringDecoder>
 #include <algorithm>
@@ -26,15 +24,22 @@ int CompareText(const QString& a, const QString& b)
     return QString::compare(a, b, Qt::CaseInsensitive);
 }
 
+QString LocalText(QByteArrayView bytes)
+{
+    // QString::fromLocal8Bit drops a leading U+FEFF when the locale encoding is UTF-8. Stateless:
+    // a character cut off at the end is a replacement character, not silently dropped.
+    QStringDecoder decode(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom |
+                                                        QStringConverter::Flag::Stateless);
+    return decode(bytes);
+}
+
 QStringList SplitTextLines(const QByteArray& bytes)
 {
     QByteArray content = bytes;
     const qsizetype zero = content.indexOf('\0');
     if (zero >= 0) content.truncate(zero);
-    // A byte-order mark is no mark here: it stays part of the first line (fromLocal8Bit would
-    // drop it when the locale encoding is UTF-8).
-    QStringDecoder decode(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom);
-    const QString text = decode(content);
+    // A byte-order mark stays part of the first line.
+    const QString text = LocalText(content);
 
     QStringList lines;
     qsizetype start = 0;
@@ -140,10 +145,5 @@ QString TStringList::Values(const QString& name) const
 
 void TStringList::LoadFromFile(const QString& fileName)
 {
-    QFile file(fileName);
-    const QString full = QFileInfo(fileName).absoluteFilePath();
-    if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(full, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw EFOpenError(full, file.errorString());
-    Assign(SplitTextLines(bytes));
+    Assign(SplitTextLines(ReadRegularFile(fileName)));
 }

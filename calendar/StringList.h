@@ -12,6 +12,10 @@
 // Locale-aware, case-insensitive comparison (<0, 0, >0) in the user's locale.
 int CompareText(const QString& a, const QString& b);
 
+// 8-bit text in the system's locale encoding as it is: a leading U+FEFF is a character like any
+// other, not a byte-order mark to drop.
+QString LocalText(QByteArrayView bytes);
+
 // Splits 8-bit text in the system's locale encoding into lines ending in CR LF, CR or LF;
 // a zero byte ends the content and a last line without an ending still counts.
 QStringList SplitTextLines(const QByteArray& bytes);
@@ -48,7 +52,7 @@ public:
     QString Values(const QString& name) const;
 
     // Replaces all lines with the file's lines (8-bit locale encoding, SplitTextLines).
-    // Throws EFOpenError when the file cannot be opened or read.
+    // Throws EFOpenError when the file cannot be read as ReadRegularFile reads it.
     void LoadFromFile(const QString& fileName);
 
 private:

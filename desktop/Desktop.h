@@ -111,6 +111,10 @@ void ReleaseImageMemory(void* memory);
 // The platform layer of the machine the program was built for.
 std::unique_ptr<TDesktopPlatform> CreateDesktopPlatform();
 
+// The process's own set-up, first thing in the program: a write past the file-size limit fails
+// with an error instead of ending the process.
+void IgnoreFileSizeSignal();
+
 // Whether a display can show windows now; decided before any window system is opened.
 bool DisplayAvailable();
 

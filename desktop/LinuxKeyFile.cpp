@@ -6,11 +6,16 @@
 
 #include "LinuxDesktop.h"
 
+#include "calendar/Errors.h"
+#include "calendar/RegularFile.h"
+#include "calendar/StringList.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 namespace
 {
@@ -187,7 +192,9 @@ std::optional<QString> UnescapedValue(const QByteArray& value)
             while (j < value.size() && value[j] != '\\' && value[j] != '"' && value[j] != ',' &&
                    value[j] != ';')
                 ++j;
-            current += QString::fromUtf8(value.sliced(i, j - i));
+            // A U+FEFF after an escape or a quote is a character like any other.
+            QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+            current += utf8(value.sliced(i, j - i));
             i = j;
         }
     }
@@ -210,8 +217,8 @@ std::optional<QString> UnescapedValue(const QByteArray& value)
     return result;
 }
 
-// Qt's escaping: C escapes for control characters, quotes, backslashes; the text in quotes
-// when it holds ";", "," or "=" or starts or ends with a blank; a leading "@" doubled.
+// Qt's escaping: C escapes for control characters (and U+FEFF), quotes, backslashes; the text in
+// quotes when it holds ";", "," or "=" or starts or ends with a blank; a leading "@" doubled.
 QByteArray EscapedValue(QString text)
 {
     if (text.startsWith(u'@')) text.prepend(u'@');
@@ -259,7 +266,9 @@ QByteArray EscapedValue(QString text)
             out += "\\\\";
             break;
         default:
-            if (c <= 0x1F || c == 0x7F) {
+            // U+FEFF too: Qt's reader drops one that starts the value or follows an escape or a
+            // quote when it stands there as it is.
+            if (c <= 0x1F || c == 0x7F || c == 0xFEFF) {
                 out += "\\x" + QByteArray::number(c, 16);
                 escapeNextIfHex = true;
             } else if (qc.isHighSurrogate() && i + 1 < text.size() &&
@@ -290,17 +299,19 @@ QString TIniKey::DefaultFileName()
 std::optional<QByteArray> TIniKey::Content() const
 {
     if (FPending) return FPending;
-    QFile file(FFileName);
-    if (!file.exists()) return QByteArray();
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.readAll();
+    if (!QFile::exists(FFileName)) return QByteArray();
+    try {
+        return ReadRegularFile(FFileName);
+    } catch (const EFOpenError&) {
+        return std::nullopt; // reads give the defaults, writes are refused
+    }
 }
 
 std::optional<std::string> TIniKey::ReadRaw(const std::string& name)
 {
     const std::optional<QByteArray> content = Content();
     if (!content) return std::nullopt;
-    const QString key = QString::fromLocal8Bit(name);
+    const QString key = LocalText(name);
     std::optional<QByteArray> value;
     for (const TIniLine& line : ParseIni(*content))
         if (line.InGeneral && !line.IsSection && line.Key == key)
@@ -316,8 +327,8 @@ bool TIniKey::WriteRaw(const std::string& name, const std::string& value)
     const std::optional<QByteArray> old = Content();
     if (!old) return false;
     QList<TIniLine> lines = ParseIni(*old);
-    const QString key = QString::fromLocal8Bit(name);
-    const QByteArray entry = EscapedKey(key) + '=' + EscapedValue(QString::fromLocal8Bit(value));
+    const QString key = LocalText(name);
+    const QByteArray entry = EscapedKey(key) + '=' + EscapedValue(LocalText(value));
 
     // Replace the value where it stands (dropping repeats), else add it at the end of
     // [General], else open [General] at the top.

@@ -9,10 +9,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -25,15 +27,77 @@ namespace
 const QString WallpaperName = QStringLiteral("dorvane.bmp");
 const QString CopyPrefix = QStringLiteral("wallpaper-");
 
+// The copy folders of one desktop. A link is never ours: emptying it would empty the folder it
+// points at.
+QStringList CopyFolders(const QString& folder)
+{
+    const QDir dir(folder);
+    QStringList paths;
+    for (const QString& name :
+         dir.entryList({CopyPrefix + u'*'},
+                       QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks))
+        paths << dir.filePath(name);
+    return paths;
+}
+
 // Removes the copies of earlier refreshes, keeping the one the desktop shows now.
 void RemoveOlderCopies(const QString& folder, const QString& keep)
 {
-    QDir dir(folder);
-    // A link is never ours: emptying it would empty the folder it points at.
-    const QStringList names = dir.entryList(
-        {CopyPrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
-    for (const QString& name : names)
-        if (dir.filePath(name) != keep) QDir(dir.filePath(name)).removeRecursively();
+    for (const QString& path : CopyFolders(folder))
+        if (path != keep) QDir(path).removeRecursively();
+}
+
+// How far a copy got: a folder without a mark was never handed to the desktop; "given" was
+// handed over by a refresh that did not live to see the answer; "accepted" was taken. The mark's
+// time orders the copies.
+const QString GivenMark = QStringLiteral(".given");
+const QString AcceptedMark = QStringLiteral(".accepted");
+// Given copies newer than the accepted one that are kept: the desktop may show any of them.
+constexpr int UncertainCopiesKept = 2;
+
+// Run under the refresh lock, so no refresh is writing a copy: of each desktop's copies only the
+// newest accepted one and the newest few given after it can be named by that desktop; the rest
+// (refreshes killed on the way, copies the desktop has since replaced) go. However refreshes
+// end, a desktop keeps at most 1 + UncertainCopiesKept copies.
+void RemoveStaleCopies(const QString& copiesFolder)
+{
+    struct TCopy {
+        QString Path;
+        QDateTime Marked;
+        bool Accepted = false;
+    };
+    const QDir all(copiesFolder);
+    for (const QString& desktop :
+         all.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
+        QList<TCopy> marked;
+        for (const QString& path : CopyFolders(all.filePath(desktop))) {
+            const QFileInfo accepted(path + u'/' + AcceptedMark);
+            const QFileInfo given(path + u'/' + GivenMark);
+            if (accepted.isFile())
+                marked.append({path, accepted.lastModified(), true});
+            else if (given.isFile())
+                marked.append({path, given.lastModified(), false});
+            else
+                QDir(path).removeRecursively();
+        }
+        std::sort(marked.begin(), marked.end(), [](const TCopy& a, const TCopy& b) {
+            return a.Marked != b.Marked ? a.Marked > b.Marked : a.Path > b.Path;
+        });
+        int uncertain = 0;
+        bool acceptedSeen = false;
+        for (const TCopy& copy : marked) {
+            const bool keep =
+                !acceptedSeen && (copy.Accepted || ++uncertain <= UncertainCopiesKept);
+            acceptedSeen = acceptedSeen || copy.Accepted;
+            if (!keep) QDir(copy.Path).removeRecursively();
+        }
+    }
+}
+
+bool Mark(const QString& folder, const QString& mark)
+{
+    QFile file(folder + u'/' + mark);
+    return file.open(QIODevice::WriteOnly);
 }
 
 const QString CopiesName = QStringLiteral("dorvane");
@@ -119,6 +183,7 @@ void TLinuxDesktop::SetDesktopWallpaper(const std::string& path)
     const QString source = QFile::decodeName(QByteArray::fromStdString(path));
     const TRefreshLock lock(LockTimeoutMs);
     if (!lock.Locked()) return fail(lock.Failure());
+    RemoveStaleCopies(CopiesFolder());
 
     const TDesktopRoute& route = SessionRoute();
     const bool known = &route != &FallbackRoute();
@@ -149,6 +214,9 @@ void TLinuxDesktop::SetDesktopWallpaper(const std::string& path)
         return fail(
             QStringLiteral("cannot copy %1 to %2: %3").arg(source, copy, sourceFile.errorString()));
 
+    if (!Mark(fresh.path(), GivenMark))
+        return fail(QStringLiteral("cannot write in %1").arg(fresh.path()));
+
     // A desktop that was recognised but did not take the picture (not yet started, a refused
     // value) is not handed to feh: feh's root window would stay hidden under it. The next
     // refresh sets it; until then every copy it names stays.
@@ -157,6 +225,7 @@ void TLinuxDesktop::SetDesktopWallpaper(const std::string& path)
         return fail(known ? context.Failure
                           : QStringLiteral("no known desktop found; ") + context.Failure);
     fresh.setAutoRemove(false);
+    QFile::rename(fresh.filePath(GivenMark), fresh.filePath(AcceptedMark));
     RemoveOlderCopies(folder, fresh.path());
 }
 

@@ -3,6 +3,7 @@
 #include "CaptionFit.h"
 #include "ErrorBox.h"
 #include "calendar/Errors.h"
+#include "calendar/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,15 +102,12 @@ void THolidayForm::FitCaptions()
 
 void THolidayForm::FormShow()
 {
-    const QString path = DisplayPath(HolidayFile);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowErrorBox(EFOpenError(path, file.errorString()).Text());
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        ShowErrorBox(EFOpenError(path, file.errorString()).Text());
+    QByteArray bytes;
+    try {
+        // As the calendar reads it: a FIFO or a device in its place must not hang the window.
+        bytes = ReadRegularFile(DisplayPath(HolidayFile));
+    } catch (const EFOpenError& e) {
+        ShowErrorBox(e.Text());
         return;
     }
     // CR LF, a lone CR and a lone LF each end one line.

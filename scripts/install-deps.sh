@@ -8,6 +8,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins qt6-translations-l10n libxcb1-dev
     qt6-image-formats-plugins qt6-svg-dev qt6-wayland libjxl-dev
     libbenchmark-dev
+    clang libclang-rt-dev
     fonts-liberation2 fonts-dejavu-core
     imagemagick time xvfb xauth x11-utils
     libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas dconf-gsettings-backend

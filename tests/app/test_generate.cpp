@@ -9,8 +9,13 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
 #include <QtTest>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -38,6 +43,46 @@ TBmpInfo ReadBmpInfo(const QString& path)
     return {int(le(18, 4)), int(le(22, 4)), int(le(28, 2)), int(le(30, 4))};
 }
 
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The headers of an uncompressed BMP: file size as given, sides, bits per pixel.
+QByteArray BmpHeader(quint32 fileSize, qint32 width, qint32 height, quint16 bits = 32)
+{
+    QByteArray h(54, '\0');
+    const auto put = [&h](int at, quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            h[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    h[0] = 'B';
+    h[1] = 'M';
+    put(2, fileSize, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, quint32(width), 4);
+    put(22, quint32(height), 4);
+    put(26, 1, 2);
+    put(28, bits, 2);
+    return h;
+}
+
+// A whole BMP file of that size, header and rows.
+QByteArray WholeBmp(qint32 width, qint32 height)
+{
+    const quint32 pixels = quint32(width) * quint32(std::abs(height)) * 4;
+    return BmpHeader(54 + pixels, width, height) + QByteArray(qsizetype(pixels), '\x40');
+}
+
 } // namespace
 
 class TestGenerate : public QObject
@@ -52,6 +97,12 @@ private slots:
     void unreachableDisplayStillRefreshes();
     void withoutDisplayKeepsLastSize();
     void lockedProgramFolderUsesDataFolder();
+    void rememberedSizeOnlyFromWholeFile_data();
+    void rememberedSizeOnlyFromWholeFile();
+    void holidayFileNotRegularEndsRefresh_data();
+    void holidayFileNotRegularEndsRefresh();
+    void fileSizeLimitFailsWrite();
+    void interruptedRefreshesLeaveFewCopies();
     void withoutDisplayAsksSway();
     void svgOriginal();
     void unreadableOriginalTellsAndRecovers();
@@ -59,8 +110,13 @@ private slots:
     void concurrentRefreshes();
 
 private:
+    // Starts "dorvane /g" in the test's folders, without a display or desktop unless given,
+    // FSession's variables (NAME=value) on top.
+    void StartSilent(QProcess& p, const QString& display = QString(), rlim_t fileSizeLimit = 0);
     // Runs "dorvane /g"; returns its standard error. Fails the test on a hang or a crash.
-    QByteArray RunSilent(int expectedExit = 0, const QString& display = QString());
+    // fileSizeLimit: the largest file the program may write (RLIMIT_FSIZE), 0 for no limit.
+    QByteArray RunSilent(int expectedExit = 0, const QString& display = QString(),
+                         rlim_t fileSizeLimit = 0);
     void StandInFeh(int exitCode);
     QProcessEnvironment Environment(const QString& display) const;
     QStringList FehCalls() const; // the files feh was given
@@ -70,6 +126,7 @@ private:
     QStringList FEnv;                     // NAME=value set for the program
     std::unique_ptr<QTemporaryDir> FTemp; // fresh for every test
     QDir FDir;
+    QStringList FSession;
 };
 
 void TestGenerate::init()
@@ -78,6 +135,7 @@ void TestGenerate::init()
     FTemp = std::make_unique<QTemporaryDir>();
     QVERIFY(FTemp->isValid());
     FDir = QDir(FTemp->path());
+    FSession.clear();
     QDir root = FDir;
     for (const char* sub : {"bin", "config/dorvane", "data", "work", "runtime", "home", "desk"})
         QVERIFY(root.mkpath(QString::fromLatin1(sub)));
@@ -133,13 +191,30 @@ QProcessEnvironment TestGenerate::Environment(const QString& display) const
     return env;
 }
 
-QByteArray TestGenerate::RunSilent(int expectedExit, const QString& display)
+void TestGenerate::StartSilent(QProcess& p, const QString& display, rlim_t fileSizeLimit)
 {
-    const QProcessEnvironment env = Environment(display);
-    QProcess p;
+    QProcessEnvironment env = Environment(display);
+    for (const QString& assignment : FSession)
+        env.insert(assignment.section(u'=', 0, 0), assignment.section(u'=', 1));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(FDir.filePath(QStringLiteral("work")));
+    if (fileSizeLimit > 0) {
+        p.setChildProcessModifier([fileSizeLimit] {
+            // The signal as a fresh process has it: the program must set it up itself.
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = fileSizeLimit;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
     p.start(FDir.filePath(QStringLiteral("bin/dorvane")), {QStringLiteral("/g")});
+}
+
+QByteArray TestGenerate::RunSilent(int expectedExit, const QString& display, rlim_t fileSizeLimit)
+{
+    QProcess p;
+    StartSilent(p, display, fileSizeLimit);
     if (!p.waitForFinished(60000)) {
         p.kill();
         p.waitForFinished();
@@ -280,6 +355,121 @@ void TestGenerate::lockedProgramFolderUsesDataFolder()
     QCOMPARE(bmp.Height, 600);
     QVERIFY2(QImage(data).pixel(1000, 590) != QColor(Qt::darkCyan).rgb(), "not composed anew");
     QCOMPARE(Key().value("Wallpaper").toString(), data);
+}
+
+void TestGenerate::rememberedSizeOnlyFromWholeFile_data()
+{
+    QTest::addColumn<QByteArray>("last"); // the "dorvane.bmp" of the run before
+    QTest::addColumn<QSize>("expected");  // the size the refresh composes at
+    const QSize offscreen(800, 800);      // the offscreen platform's screen
+    QTest::newRow("whole") << WholeBmp(1024, 600) << QSize(1024, 600);
+    QTest::newRow("whole, rows top-down") << WholeBmp(640, -480) << QSize(640, 480);
+    // A 54-byte file must not make every later refresh write half a gigabyte.
+    QTest::newRow("header claims 16000 x 9000")
+        << BmpHeader(54 + 16000u * 9000u * 4u, 16000, 9000) << offscreen;
+    QTest::newRow("header's file size is not the file's")
+        << BmpHeader(54, 1024, 600) + QByteArray(1024 * 600 * 4 - 4, '\0') << offscreen;
+    const QByteArray cut = WholeBmp(1024, 600).chopped(4096).mid(54);
+    QTest::newRow("rows cut off") << BmpHeader(54 + cut.size(), 1024, 600) + cut << offscreen;
+    QTest::newRow("wider than any screen") << WholeBmp(16385, 1) << offscreen;
+    QTest::newRow("no width") << WholeBmp(0, 600) << offscreen;
+    QTest::newRow("no picture") << QByteArray("not a picture at all") << offscreen;
+}
+
+void TestGenerate::rememberedSizeOnlyFromWholeFile()
+{
+    QFETCH(QByteArray, last);
+    QFETCH(QSize, expected);
+    WriteFile(Generated(), last);
+    const QByteArray err = RunSilent();
+    QVERIFY(err != "failed" && err != "hang");
+    const TBmpInfo bmp = ReadBmpInfo(Generated());
+    QCOMPARE(QSize(bmp.Width, bmp.Height), expected);
+    // A last wallpaper turned down is said.
+    QCOMPARE(err.contains("is no whole picture of a screen's size; composing at 800 x 800."),
+             expected == QSize(800, 800));
+}
+
+void TestGenerate::holidayFileNotRegularEndsRefresh_data()
+{
+    QTest::addColumn<QString>("kind");
+    // Opening a FIFO for reading would wait for a writer forever.
+    QTest::newRow("FIFO") << "fifo";
+    // Reading a device that never ends would take all memory.
+    QTest::newRow("link to /dev/zero") << "zero";
+}
+
+void TestGenerate::holidayFileNotRegularEndsRefresh()
+{
+    QFETCH(QString, kind);
+    const QByteArray holidays = QFile::encodeName(FDir.filePath(QStringLiteral("work/hdays.txt")));
+    if (kind == "fifo")
+        QCOMPARE(mkfifo(holidays.constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), QFile::decodeName(holidays)));
+    const QByteArray err = RunSilent(1);
+    QVERIFY2(err.startsWith("Cannot open file \"" + holidays + "\". Not a regular file"),
+             err.constData());
+    // The calendar could not be composed as the user set it up: no wallpaper of it.
+    QVERIFY(!QFile::exists(Generated()));
+}
+
+void TestGenerate::fileSizeLimitFailsWrite()
+{
+    // The last wallpaper, bigger than the limit lets the next one be.
+    const QByteArray old = WholeBmp(1024, 600);
+    WriteFile(Generated(), old);
+    const QByteArray err = RunSilent(1, QString(), 64 * 1024);
+    QVERIFY2(err.startsWith("Cannot create file \"" + QFile::encodeName(Generated()) + "\"."),
+             err.constData());
+    QCOMPARE(ReadFile(Generated()), old);
+    QVERIFY(!Key().contains("Wallpaper"));
+}
+
+// Refreshes killed at moments spread over their whole run (before, while and after the desktop
+// is asked) leave only a few copies, and the next complete refresh keeps just the one it gave
+// the desktop.
+void TestGenerate::interruptedRefreshesLeaveFewCopies()
+{
+    // A Cinnamon session (its route runs gsettings) whose gsettings takes its time to set a key.
+    const QString standIns = FDir.filePath(QStringLiteral("stand-ins"));
+    const QString given = FDir.filePath(QStringLiteral("given.log"));
+    QVERIFY(QDir().mkpath(standIns));
+    WriteFile(standIns + QStringLiteral("/gsettings"),
+              "#!/bin/sh\ncase \"$1\" in\n"
+              "list-keys) echo picture-uri ;;\n"
+              "get) echo \"''\" ;;\n"
+              "set) [ \"$3\" = picture-uri ] && printf '%s\\n' \"$4\" >> '" +
+                  QFile::encodeName(given) + "'; sleep 0.3 ;;\nesac\n");
+    QVERIFY(QFile::setPermissions(standIns + QStringLiteral("/gsettings"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    FSession = {QStringLiteral("XDG_CURRENT_DESKTOP=X-Cinnamon"),
+                QStringLiteral("PATH=") + standIns + QStringLiteral(":/usr/bin:/bin")};
+    const QDir copies(FDir.filePath(QStringLiteral("data/dorvane/Cinnamon")));
+    const auto copyCount = [&copies] {
+        return copies.entryList({QStringLiteral("wallpaper-*")}, QDir::Dirs).size();
+    };
+
+    for (int run = 0; run < 12; ++run) {
+        QProcess p;
+        StartSilent(p);
+        QVERIFY(p.waitForStarted());
+        QThread::msleep(80 + 150 * run); // up to about two seconds
+        p.kill();
+        QVERIFY(p.waitForFinished());
+        // The newest accepted copy, the two newest the desktop may have taken since, and the
+        // one of the run just killed.
+        QVERIFY2(copyCount() <= 4, qPrintable(QString::number(copyCount())));
+    }
+
+    const QByteArray err = RunSilent();
+    QVERIFY(err != "failed" && err != "hang");
+    QCOMPARE(copyCount(), 1);
+    const QString copy =
+        copies.filePath(copies.entryList({QStringLiteral("wallpaper-*")}, QDir::Dirs).first());
+    const QList<QByteArray> uris = ReadFile(given).trimmed().split('\n');
+    QCOMPARE(QUrl(QString::fromUtf8(uris.last()).remove(u'\'')).toLocalFile(),
+             copy + QStringLiteral("/dorvane.bmp"));
 }
 
 // On sway without Qt's Wayland plugin and without an X display, sway tells the screen's size:

@@ -26,6 +26,7 @@
 #include <QSplitterHandle>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <climits>
 
 using TValues = QList<QPair<QString, QString>>;
 Q_DECLARE_METATYPE(TValues)
@@ -840,6 +841,27 @@ void TestMainForm::startupFromStoredValues_data()
     QTest::newRow("day numbers out of range")
         << TValues{{"FirstWeekDay", "9"}, {"Holiday", "0"}} << 64 << 0 << QPoint(0, 0) << -1 << -1
         << 0 << QList<int>{9, 0, 0, 1} << QPoint(852, 10);
+    // Stored values are anyone's text: the extremes of a 32-bit number must not overflow.
+    QTest::newRow("lowest day numbers")
+        << TValues{{"FirstWeekDay", "-2147483648"}, {"Holiday", "-2147483648"}} << 64 << 0
+        << QPoint(0, 0) << -1 << -1 << 0 << QList<int>{INT_MIN, INT_MIN, 0, 1} << QPoint(852, 10);
+    QTest::newRow("highest day numbers")
+        << TValues{{"FirstWeekDay", "2147483647"}, {"Holiday", "2147483647"}} << 64 << 0
+        << QPoint(0, 0) << -1 << -1 << 0 << QList<int>{INT_MAX, INT_MAX, 0, 1} << QPoint(852, 10);
+    QTest::newRow("extreme places and positions") << TValues{{"CalendarLeft", "-2147483648"},
+                                                             {"CalendarTop", "2147483647"},
+                                                             {"TileWallpaper", "2147483647"},
+                                                             {"WallpaperStyle", "-2147483648"},
+                                                             {"Transparency", "-2147483648"}}
+                                                  << 0 << -1 << QPoint(INT_MAX, INT_MIN) << 1 << 0
+                                                  << 0 << defaults << QPoint(INT_MIN, INT_MAX);
+    QTest::newRow("extreme places and positions, the other way")
+        << TValues{{"CalendarLeft", "2147483647"},
+                   {"CalendarTop", "-2147483648"},
+                   {"TileWallpaper", "-2147483648"},
+                   {"WallpaperStyle", "2147483647"},
+                   {"Transparency", "2147483647"}}
+        << 64 << 2 << QPoint(0, 2) << 1 << 0 << 0 << defaults << QPoint(INT_MAX, INT_MIN);
     QTest::newRow("unknown style renders horizontal")
         << TValues{{"Calendar-Style", "5"}, {"Calendar-ShowToday", "0"}} << 64 << 0 << QPoint(0, 0)
         << 1 << 0 << -1 << QList<int>{1, 1, -1, 0} << QPoint(852, 10);

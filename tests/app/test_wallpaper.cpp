@@ -18,6 +18,8 @@
 #include <QtEndian>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -130,6 +132,7 @@ class TestWallpaper : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
 
     void drawBackgroundGeometry_data();
@@ -174,6 +177,13 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> FDir;
 };
+
+// As the program's start does: a write past the file-size limit fails instead of ending the
+// process.
+void TestWallpaper::initTestCase()
+{
+    IgnoreFileSizeSignal();
+}
 
 // Each test gets a folder of its own.
 void TestWallpaper::init()
@@ -377,12 +387,16 @@ void TestWallpaper::originalPictureMissingIsBlank_data()
     QTest::newRow("empty path") << "";
     QTest::newRow("missing file") << "missing.png";
     QTest::newRow("a folder") << ".";
+    // Neither may hang the start: a FIFO waits for a writer, a device may never end.
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a device") << "/dev/zero";
 }
 
 void TestWallpaper::originalPictureMissingIsBlank()
 {
     QFETCH(QString, path);
     const QString full = path.isEmpty() ? path : FDir->filePath(path);
+    if (path == "fifo") QCOMPARE(mkfifo(QFile::encodeName(full).constData(), 0600), 0);
     const QImage image = LoadOriginalPicture(full, QSize(64, 48), Desktop);
     QCOMPARE(image, BlankImage(QSize(64, 48), Desktop));
     QCOMPARE(image.format(), QImage::Format_RGB32);

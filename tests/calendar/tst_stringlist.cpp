@@ -1,5 +1,8 @@
 #include "calendar/Errors.h"
+#include "calendar/RegularFile.h"
 #include "calendar/StringList.h"
+
+#include <sys/stat.h>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,7 +17,9 @@ private slots:
     void splitLines_data();
     void splitLines();
     void loadFromFileReplacesLines();
+    void loadFromFileErrors_data();
     void loadFromFileErrors();
+    void loadFromFileUpToLimit();
 };
 
 void TestStringList::lookup_data()
@@ -71,6 +76,14 @@ void TestStringList::splitLines_data()
     QTest::newRow("LF CR is two endings") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
     QTest::newRow("zero byte ends the text") << QByteArray("a\nb\0c\n", 6) << QStringList{"a", "b"};
     QTest::newRow("empty") << QByteArray() << QStringList{};
+    // Found by fuzzing: a character cut off at the file's end was dropped silently.
+    QTest::newRow("character cut off at the end")
+        << QByteArray("a=emp\xC3") << QStringList{QStringLiteral("a=emp\uFFFD")};
+    QTest::newRow("character cut off at a line's end")
+        << QByteArray("a=\xC3\nb") << QStringList{QStringLiteral("a=\uFFFD"), "b"};
+    QTest::newRow("U+FEFF first stays") << QByteArray("\xEF\xBB\xBF"
+                                                      "a")
+                                        << QStringList{QStringLiteral("\uFEFFa")};
 }
 
 void TestStringList::splitLines()
@@ -96,23 +109,73 @@ void TestStringList::loadFromFileReplacesLines()
     QCOMPARE(list.Lines(), (QStringList{"01-01=New year", "12-25=Christmas"}));
 }
 
+void TestStringList::loadFromFileErrors_data()
+{
+    // Made inside the test's folder: a file name, and how to make it.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing"
+                             << "No such file or directory";
+    QTest::newRow("folder") << "folder"
+                            << "Not a regular file";
+    // Opening a FIFO for reading would wait for a writer forever.
+    QTest::newRow("FIFO") << "fifo"
+                          << "Not a regular file";
+    // A device that never ends would fill the memory.
+    QTest::newRow("link to /dev/zero") << "zero"
+                                       << "Not a regular file";
+    QTest::newRow("one byte over the limit") << "large"
+                                             << "The file is larger than 16777216 bytes";
+}
+
 void TestStringList::loadFromFileErrors()
 {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("list.txt"));
+    if (kind == "folder") {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("list.txt")));
+    } else if (kind == "fifo") {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "zero") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == "large") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(TextFileLimit + 1)); // sparse: no time or disk spent
+    }
+
     TStringList list;
     list.Assign({QStringLiteral("kept=1")});
-
-    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
     try {
-        list.LoadFromFile(missing);
-        QFAIL("a missing file loaded");
+        list.LoadFromFile(path);
+        QFAIL("the file loaded");
     } catch (const EFOpenError& e) {
-        // The user sees the full path in the message.
-        QVERIFY2(e.Text().startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(missing)),
-                 qPrintable(e.Text()));
+        // The user sees the full path and the reason.
+        QCOMPARE(e.Text(), QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
     }
     QCOMPARE(list.Lines(), QStringList{"kept=1"});
+}
+
+void TestStringList::loadFromFileUpToLimit()
+{
+    // A file of exactly the limit is read, through a link as well.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("list.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("12-25=Christmas\n");
+    QVERIFY(file.resize(TextFileLimit)); // the rest zeros, which end the content
+    file.close();
+    const QString link = dir.filePath(QStringLiteral("link.txt"));
+    QVERIFY(QFile::link(path, link));
+
+    TStringList list;
+    list.LoadFromFile(link);
+    QCOMPARE(list.Lines(), QStringList{"12-25=Christmas"});
 }
 
 QTEST_GUILESS_MAIN(TestStringList)

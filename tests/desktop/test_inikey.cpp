@@ -1,6 +1,7 @@
 // The settings key as an INI file: where it lives, that every text comes back as written, and
 // that a failed save leaves the previous file whole.
 
+#include "desktop/Desktop.h"
 #include "desktop/LinuxDesktop.h"
 #include "tests/desktop/FileSizeLimit.h"
 
@@ -33,6 +34,7 @@ class TestIniKey : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -54,6 +56,13 @@ private:
     std::unique_ptr<QTemporaryDir> FDir;
     QString FIni;
 };
+
+// As the program's start does: a write past the file-size limit fails instead of ending the
+// process.
+void TestIniKey::initTestCase()
+{
+    IgnoreFileSizeSignal();
+}
 
 void TestIniKey::init()
 {
@@ -115,6 +124,12 @@ void TestIniKey::textsRoundTrip_data()
     QTest::newRow("beyond the first 65536 characters") << "/home/ann/\U0001F600/\U00020000.png";
     QTest::newRow("empty") << "";
     QTest::newRow("default language") << "< Default >";
+    // U+FEFF is a character like any other, wherever it stands; not a byte-order mark.
+    QTest::newRow("leading U+FEFF") << QStringLiteral("\uFEFFsea.png");
+    QTest::newRow("U+FEFF alone") << QStringLiteral("\uFEFF");
+    QTest::newRow("U+FEFF after an escape") << QStringLiteral("a\\\uFEFFb\t\uFEFF");
+    QTest::newRow("U+FEFF after a quote") << QStringLiteral("\"\uFEFF\"");
+    QTest::newRow("U+FEFF in a quoted text") << QStringLiteral("a,\uFEFF");
 }
 
 // Each read and write opens the file afresh, as the program's operations do; and the file

@@ -9,6 +9,7 @@
 #include "desktop/LinuxDesktop.h"
 #include "desktop/LinuxRoutes.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -100,6 +101,8 @@ private slots:
     void swayQuotesThePath_data();
     void swayQuotesThePath();
     void waitsForAnotherRefresh();
+    void staleCopiesGo_data();
+    void staleCopiesGo();
     void failureTellsOneLine_data();
     void failureTellsOneLine();
 
@@ -769,6 +772,64 @@ void TestLinuxWallpaper::waitsForAnotherRefresh()
     desktop.SetDesktopWallpaper(QFile::encodeName(MakeSource("third")).toStdString());
     QCOMPARE(notices.size(), 1);
     QCOMPARE(Read(OnlyCopy()), QStringLiteral("third"));
+}
+
+void TestLinuxWallpaper::staleCopiesGo_data()
+{
+    // Copy folders of one desktop as earlier refreshes left them, oldest first: "-" never
+    // handed to the desktop (killed before), "g" handed over by a refresh killed before the
+    // answer, "a" accepted. "=" marks those the desktop may still show, which stay.
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<bool>("refreshWorks");
+    QTest::newRow("killed before handing over, no route works")
+        << QStringList{"a=", "-", "-", "-"} << false;
+    QTest::newRow("killed while the desktop was asked")
+        << QStringList{"a", "g", "a=", "g", "-", "g=", "g="} << false;
+    QTest::newRow("nothing accepted yet") << QStringList{"g", "-", "g", "g=", "g="} << false;
+    QTest::newRow("a working refresh") << QStringList{"a=", "g=", "-", "g="} << true;
+}
+
+// However earlier refreshes ended, a refresh removes the copies no desktop can name any more,
+// in every desktop's folder, and keeps the few it may. A working one keeps only its new copy
+// of its own desktop.
+void TestLinuxWallpaper::staleCopiesGo()
+{
+    QFETCH(QStringList, left);
+    QFETCH(bool, refreshWorks);
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
+    QStringList kept;
+    // The refresh runs in the fallback's session ("feh"); GNOME is another desktop's.
+    for (const QString& desktop : {QStringLiteral("feh"), QStringLiteral("GNOME")}) {
+        for (int i = 0; i < left.size(); ++i) {
+            const QString folder =
+                FData + QStringLiteral("/dorvane/%1/wallpaper-%2").arg(desktop).arg(i);
+            QVERIFY(QDir().mkpath(folder));
+            QFile picture(folder + QStringLiteral("/dorvane.bmp"));
+            QVERIFY(picture.open(QIODevice::WriteOnly));
+            picture.write("old");
+            const QChar state = left[i][0];
+            if (state != u'-') {
+                QFile mark(folder + (state == u'a' ? QStringLiteral("/.accepted")
+                                                   : QStringLiteral("/.given")));
+                QVERIFY(mark.open(QIODevice::WriteOnly));
+                QVERIFY(mark.setFileTime(start.addSecs(i), QFileDevice::FileModificationTime));
+            }
+            if (left[i].endsWith(u'=') && !(refreshWorks && desktop == "feh"))
+                kept << picture.fileName();
+        }
+    }
+    if (refreshWorks) StandIn(QStringLiteral("feh"));
+
+    QCOMPARE(SetWallpaper(MakeSource("new")).size(), refreshWorks ? 0 : 1);
+    QStringList copies = Copies();
+    if (refreshWorks) {
+        const qsizetype before = copies.size();
+        copies.removeIf([](const QString& copy) { return Read(copy) == "new"; });
+        QCOMPARE(before - copies.size(), 1);
+    }
+    copies.sort();
+    kept.sort();
+    QCOMPARE(copies, kept);
 }
 
 void TestLinuxWallpaper::failureTellsOneLine_data()

@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -91,14 +92,26 @@ private slots:
         QCOMPARE(ReadAll(Path()), QByteArray("01-01=New year!"));
     }
 
+    void unreadableFileKeepsTheTextBox_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder") << "folder";
+        // Opening it for reading would wait for a writer forever.
+        QTest::newRow("FIFO") << "fifo";
+    }
+
     void unreadableFileKeepsTheTextBox()
     {
+        QFETCH(QString, kind);
         THolidayForm form;
         WriteAll(Path(), "01-01=Kept\n");
         form.show();
         form.hide();
         QVERIFY(QFile::remove(Path()));
-        QVERIFY(QDir().mkdir(Path())); // a folder cannot be read as the list
+        if (kind == "folder")
+            QVERIFY(QDir().mkdir(Path()));
+        else
+            QCOMPARE(mkfifo(QFile::encodeName(Path()).constData(), 0600), 0);
 
         form.show();
         QCOMPARE(FErrors.size(), 1);
