@@ -64,8 +64,13 @@ else
     chmod -R a-w "$prefix"
     as_user=()
 fi
-as_user+=(env -i "HOME=$home" "PATH=/usr/bin:/bin" "LANG=C.UTF-8" "XDG_RUNTIME_DIR=$home/runtime"
-    "XDG_DATA_DIRS=/usr/share")
+# No desktop runs here: a stand-in feh takes the picture, as a bare X11 root window would (a
+# refresh that reaches no desktop fails).
+mkdir -p "$tmp/desk"
+printf '#!/bin/sh\nexit 0\n' >"$tmp/desk/feh"
+chmod 755 "$tmp/desk" "$tmp/desk/feh"
+as_user+=(env -i "HOME=$home" "PATH=$tmp/desk:/usr/bin:/bin" "LANG=C.UTF-8"
+    "XDG_RUNTIME_DIR=$home/runtime" "XDG_DATA_DIRS=/usr/share")
 "${as_user[@]}" mkdir -m 700 "$home/runtime"
 [ ! -w "$prefix/bin" ] || [ "$(id -u)" -eq 0 ] || fail "the prefix is writable"
 
@@ -104,7 +109,9 @@ rm -f "$build"/dorvane_*.deb
 deb=$(ls "$build"/dorvane_*_*.deb)
 echo "   $deb"
 dpkg-deb -f "$deb" Package Version Architecture Depends
-dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | tee "$tmp/listed"
+dpkg-deb -c "$deb"
+# The names alone, whole also where they hold blanks.
+dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' >"$tmp/listed"
 # Every installed file in the package, nothing else, and nothing of the build folder.
 (cd "$prefix/.." && find usr -type f -o -type l | sed 's|^|./|' | sort) >"$tmp/installed"
 sort -o "$tmp/listed" "$tmp/listed"
