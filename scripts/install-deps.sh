@@ -10,7 +10,7 @@ PACKAGES=(
     fonts-liberation2 fonts-dejavu-core
     imagemagick xvfb xauth x11-utils
     libglib2.0-bin gsettings-desktop-schemas dconf-gsettings-backend
-    g++-mingw-w64-x86-64 wine wine64
+    g++-mingw-w64-x86-64 wine wine64 fonts-wine
 )
 
 missing=()

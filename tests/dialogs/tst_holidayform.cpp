@@ -1,6 +1,7 @@
 #include "calendar/Errors.h"
 #include "dialogs/ErrorBox.h"
 #include "dialogs/uEditHDays.h"
+#include "tests/desktop/FileSizeLimit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,8 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <optional>
 
 namespace
 {
@@ -203,6 +203,8 @@ private slots:
         // everyone.
         QFETCH(QString, setup);
         QFETCH(bool, pathKnown);
+        if (setup == "full" && !TFileSizeLimit::Available)
+            QSKIP("no file size limit to stop the write part-way");
         const QByteArray old = "01-01=Old\r\n";
         WriteAll(Path(), old);
         THolidayForm form;
@@ -212,7 +214,7 @@ private slots:
             QStringLiteral("Cannot create file \"%1\". ")
                 .arg(pathKnown ? QDir::toNativeSeparators(Path()) : QStringLiteral("hdays.txt"));
 
-        rlimit oldLimit{};
+        std::optional<TFileSizeLimit> limit;
         if (setup == "folder") {
             QVERIFY(QFile::remove(Path()));
             QVERIFY(QDir().mkdir(Path()));
@@ -220,15 +222,10 @@ private slots:
         } else if (setup == "removed") {
             QVERIFY(FDir->remove());
         } else {
-            // A file size limit makes the write stop part way, as a full disk would.
-            std::signal(SIGXFSZ, SIG_IGN);
-            QCOMPARE(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
-            rlimit small = oldLimit;
-            small.rlim_cur = 64;
-            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            limit.emplace(64);
         }
         QTest::mouseClick(form.bOk, Qt::LeftButton);
-        if (setup == "full") QCOMPARE(setrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+        limit.reset();
 
         QCOMPARE(FErrors.size(), 1);
         if (pathKnown)
