@@ -174,14 +174,24 @@ install_qt() {
     du -sh "$QT"
 }
 
+# A run broken off (or failed) in the middle takes up after the last step it finished.
+qt_step() {
+    if [ -f "$QT_WORK/.$1-done" ]; then
+        echo "== $1: done by an earlier run"
+    else
+        step "$1" "$2"
+        [ ! -d "$QT_WORK" ] || touch "$QT_WORK/.$1-done"
+    fi
+}
+
 if [ -f "$QT/.dorvane-complete" ]; then
     echo "== Qt $QT_VERSION for Windows: reusing $QT"
 else
     echo "== Qt $QT_VERSION for Windows: building into $QT (the first run only)"
-    step qt-fetch fetch_qt
-    step qt-unpack unpack_qt
-    step qt-config configure_qt
-    step qt-build build_qt
+    qt_step qt-fetch fetch_qt
+    qt_step qt-unpack unpack_qt
+    qt_step qt-config configure_qt
+    step qt-build build_qt # ninja itself goes on where it stopped
     step qt-install install_qt
 fi
 cd "$ROOT"
@@ -213,6 +223,11 @@ run_tests() {
 
 if [ "$RUN_TESTS" = 1 ]; then
     wine_session "$BUILD"
+    # Windows' font folder with the faces that stand in for Arial, Times New Roman and Courier New,
+    # and the faces the Linux tests use.
+    fonts="$WINEPREFIX/drive_c/windows/Fonts"
+    mkdir -p "$fonts"
+    ln -sf /usr/share/fonts/truetype/liberation2/*.ttf /usr/share/fonts/truetype/dejavu/*.ttf "$fonts/"
     step tests run_tests
 fi
 echo "== done in $(($(date +%s) - total_start)) s: $BUILD/dorvane.exe"

@@ -1,6 +1,7 @@
-# Sourced by the scripts that run Windows programs under Wine: wine_session FOLDER makes a
-# throw-away Wine prefix in FOLDER/wineprefix (once, kept for later runs), sets a quiet, headless
-# environment and starts one Wine server for the rest of the calling script.
+# Sourced by the scripts that run Windows programs under Wine: wine_session FOLDER [DISPLAY] makes
+# a throw-away Wine prefix in FOLDER/wineprefix (once, kept for later runs), sets a quiet
+# environment, headless unless an X display is given, and starts one Wine server for the rest of
+# the calling script.
 
 wine_session() {
     local tool
@@ -14,10 +15,10 @@ wine_session() {
     export WINEARCH=win64
     export WINEDEBUG=-all
     # No offer to install .NET or the browser engine, no menu entries in the user's home, no
-    # window system, a known code page.
+    # other window system, a known code page.
     export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
     export HOME="${HOME:-$1}"
-    export DISPLAY=
+    export DISPLAY="${2:-}"
     export WAYLAND_DISPLAY=
     export LC_ALL=C.UTF-8 LANG=C.UTF-8
 
