@@ -41,7 +41,7 @@ QT_VERSION=${QT_DEB_VERSION%%+*}
 QT=$CACHE/qt-$QT_DEB_VERSION # the installed static Qt for Windows
 QT_WORK=$CACHE/work          # sources and build tree, removed once Qt is installed
 
-for tool in x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix cmake ninja dpkg-source; do
+for tool in x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix cmake ninja patch dpkg-deb; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "windows-build.sh: $tool is missing (scripts/install-deps.sh installs it)" >&2
         exit 1
@@ -49,12 +49,20 @@ for tool in x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix cmake ninj
 done
 
 total_start=$(date +%s)
-# step NAME FUNCTION: runs FUNCTION with its output in logs/NAME.log and prints its time.
+# step NAME FUNCTION: runs FUNCTION in a subshell that stops at its first failing command, with
+# its output in logs/NAME.log, and prints its time.
 step() {
-    local name=$1 log="$LOGS/$1.log" start
+    local name=$1 log="$LOGS/$1.log" start status
     start=$(date +%s)
     printf '== %-10s ' "$name"
-    if "$2" >"$log" 2>&1; then
+    set +e
+    (
+        set -e
+        "$2"
+    ) >"$log" 2>&1
+    status=$?
+    set -e
+    if [ $status -eq 0 ]; then
         printf '%4d s   (%s)\n' $(($(date +%s) - start)) "$log"
     else
         printf 'FAILED after %d s; the end of %s:\n' $(($(date +%s) - start)) "$log"
