@@ -14,7 +14,7 @@ PACKAGES=(
     libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas dconf-gsettings-backend
     # the icon sizes, the Debian package and the checks of the installed program
     librsvg2-bin file dpkg-dev desktop-file-utils appstream systemd inotify-tools
-    g++-mingw-w64-x86-64 wine wine64
+    g++-mingw-w64-x86-64 wine wine64 fonts-wine
 )
 
 missing=()

@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Starts Dorvane on a virtual X display (1280 x 1024) with fresh settings over a generated
 # landscape picture and saves pictures of its main window: docs/mainwindow.png in the built-in
-# English and docs/mainwindow-deutsch.png in German on a German system. Usage: scripts/screenshot.sh [path/to/dorvane]
+# English and docs/mainwindow-deutsch.png in German on a German system. The Windows build (a
+# .exe) runs under Wine, in a fresh Wine prefix, and goes to docs/mainwindow-windows.png.
+# Usage: scripts/screenshot.sh [path/to/dorvane | path/to/dorvane.exe]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/wine-env.sh
 root=$(pwd)
 bin=$(realpath "${1:-build/dorvane}")
 
 tmp=$(mktemp -d)
+windows=0
+[[ $bin == *.exe ]] && windows=1
 xvfb_pid=""
 app_pid=""
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$tmp"
 }
@@ -56,13 +62,19 @@ Calendar-FontStyle= fsBold
 CalendarLeft=820
 CalendarTop=40
 Calendar-Style=0' >"$home/config/dorvane/dorvane.ini"
-    (cd "$home" && exec env DISPLAY="$display" QT_QPA_PLATFORM=xcb \
+    local run=(env QT_QPA_PLATFORM=xcb "$bin")
+    if [ $windows = 1 ]; then
+        wine_session "$home" "$display" # the settings live in this new prefix's registry
+        trap cleanup EXIT                 # which stops the Wine server too
+        run=(env -u QT_QPA_PLATFORM wine "$bin")
+    fi
+    (cd "$home" && exec env DISPLAY="$display" \
         XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CURRENT_DESKTOP= \
-        LANG="$locale" LC_ALL="$locale" LANGUAGE= "$bin") >"$home/dorvane.log" 2>&1 &
+        LANG="$locale" LC_ALL="$locale" LANGUAGE= "${run[@]}") >"$home/dorvane.log" 2>&1 &
     app_pid=$!
     # Wait for the mapped main window, then grab it by its id (import alone would wait for a
     # click when the name is not there yet).
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do # Wine takes some seconds to start
         win=$(DISPLAY="$display" xwininfo -name Dorvane 2>/dev/null |
             awk '/Window id:/ {print $4}' || true)
         if [ -n "$win" ]; then
@@ -82,5 +94,9 @@ Calendar-Style=0' >"$home/config/dorvane/dorvane.ini"
     exit 1
 }
 
-shoot "< Default >" C.UTF-8 "$root/docs/mainwindow.png"
-shoot "Deutsch" de_DE.UTF-8 "$root/docs/mainwindow-deutsch.png"
+if [ $windows = 1 ]; then
+    shoot "< Default >" C.UTF-8 "$root/docs/mainwindow-windows.png"
+else
+    shoot "< Default >" C.UTF-8 "$root/docs/mainwindow.png"
+    shoot "Deutsch" de_DE.UTF-8 "$root/docs/mainwindow-deutsch.png"
+fi

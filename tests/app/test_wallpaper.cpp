@@ -577,6 +577,7 @@ void TestWallpaper::bmpWriteInterruptedKeepsOldFile_data()
 // file whole and no temporary file behind.
 void TestWallpaper::bmpWriteInterruptedKeepsOldFile()
 {
+    if (!TFileSizeLimit::Available) QSKIP("no file size limit to stop the write part-way");
     QFETCH(qint64, limit);
     const QString path = FDir->filePath(QStringLiteral("dorvane.bmp"));
     WriteBmp32(CoordinatePicture(16, 16), path);
@@ -584,7 +585,7 @@ void TestWallpaper::bmpWriteInterruptedKeepsOldFile()
 
     QString error;
     {
-        const TFileSizeLimit sizeLimit{rlim_t(limit)};
+        const TFileSizeLimit sizeLimit(limit);
         try {
             WriteBmp32(CoordinatePicture(512, 512), path);
         } catch (const EFCreateError& e) {

@@ -251,7 +251,7 @@ void TestIniKey::failedSaveKeepsOldFile()
     QVERIFY(TIniKey(FIni).WriteString("Calendar-Font", "Arial"));
     const QByteArray before = ReadAll(FIni);
     {
-        TFileSizeLimit limit(rlim_t(before.size() + slack));
+        TFileSizeLimit limit(before.size() + slack);
         QVERIFY(!TIniKey(FIni).WriteString("Wallpaper", std::string(100, 'x')));
     }
     QCOMPARE(ReadAll(FIni), before);
@@ -288,7 +288,7 @@ void TestIniKey::updateChangesAllOrNothing()
         QVERIFY(key.BeginUpdate());
         QVERIFY(key.WriteString("FirstWeekDay", "3"));
         QVERIFY(key.WriteString("Wallpaper", std::string(100, 'x')));
-        TFileSizeLimit limit(rlim_t(before.size() + 10));
+        TFileSizeLimit limit(before.size() + 10);
         QVERIFY(!key.EndUpdate());
     }
     QCOMPARE(ReadAll(FIni), before);
