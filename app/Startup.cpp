@@ -61,7 +61,7 @@ bool ShowsWindows()
 
 int RunDorvane(int argc, char** argv)
 {
-    IgnoreFileSizeSignal();
+    PrepareProcess();
     const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const bool silent = IsSilentArgument(first);
     // Run from a log-on script or a timer there may be no display: draw offscreen then.

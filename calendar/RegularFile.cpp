@@ -5,29 +5,39 @@
 #include <QFile>
 #include <QFileInfo>
 
+const QString NotRegularReason = QStringLiteral("Not a regular file");
+
 namespace
 {
 
-EFOpenError NotRegular(const QString& full)
-{
-    return EFOpenError(full, QStringLiteral("Not a regular file"));
-}
-
-} // namespace
-
-void OpenRegularFile(QFile& file)
+QString OpenChecked(QFile& file)
 {
     const QFileInfo info(file.fileName()); // follows links
-    const QString full = info.absoluteFilePath();
     // Opening a FIFO waits for a writer that may never come and a device may never end, so the
     // type is known before the file is opened; the open file is checked again, in case the
     // name was pointed elsewhere in between.
-    if (info.exists() && !info.isFile()) throw NotRegular(full);
-    if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(full, file.errorString());
+    if (info.exists() && !info.isFile()) return NotRegularReason;
+    if (!file.open(QIODevice::ReadOnly)) return file.errorString();
     if (file.isSequential()) {
         file.close();
-        throw NotRegular(full);
+        return NotRegularReason;
     }
+    return {};
+}
+
+TRegularOpener RegularOpener = OpenChecked;
+
+} // namespace
+
+void InstallRegularOpener(TRegularOpener opener)
+{
+    RegularOpener = opener ? opener : OpenChecked;
+}
+
+void OpenRegularFile(QFile& file)
+{
+    const QString reason = RegularOpener(file);
+    if (!reason.isEmpty()) throw EFOpenError(QFileInfo(file.fileName()).absoluteFilePath(), reason);
 }
 
 QByteArray ReadRegularFile(const QString& fileName, qint64 maxBytes)

@@ -19,3 +19,11 @@ QByteArray ReadRegularFile(const QString& fileName, qint64 maxBytes = TextFileLi
 // Opens the file for reading with the same checks but without a size limit, for files read in
 // part. Throws EFOpenError as ReadRegularFile does.
 void OpenRegularFile(QFile& file);
+
+// How the files above are opened: opens `file` (by its name) for reading if it is a regular file
+// and returns an empty text, else the reason ("Not a regular file" for any other kind). The
+// plain form checks the type before and after opening; a platform whose open can wait (a FIFO
+// waits for a writer) installs one that opens without waiting and checks the opened file.
+using TRegularOpener = QString (*)(QFile& file);
+void InstallRegularOpener(TRegularOpener opener);
+extern const QString NotRegularReason;

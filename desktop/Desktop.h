@@ -112,8 +112,9 @@ void ReleaseImageMemory(void* memory);
 std::unique_ptr<TDesktopPlatform> CreateDesktopPlatform();
 
 // The process's own set-up, first thing in the program: a write past the file-size limit fails
-// with an error instead of ending the process.
-void IgnoreFileSizeSignal();
+// with an error instead of ending the process, and the files the program reads are opened in a
+// way that never waits (a FIFO given as a file).
+void PrepareProcess();
 
 // Whether a display can show windows now; decided before any window system is opened.
 bool DisplayAvailable();

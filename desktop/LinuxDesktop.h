@@ -10,6 +10,12 @@
 
 #include <optional>
 
+class QFile;
+
+// Opens a file for reading without waiting, whatever it is, and keeps it open only when it is a
+// regular file; installed by PrepareProcess for every file the program reads.
+QString OpenRegularWithoutWaiting(QFile& file);
+
 // The key as $XDG_CONFIG_HOME/dorvane/dorvane.ini (default ~/.config/dorvane/dorvane.ini):
 // Qt's INI format, values in [General], every value a string. Every access reads the file
 // afresh; each write replaces it through a temporary file, so a failed save leaves the

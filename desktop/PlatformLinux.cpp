@@ -69,6 +69,7 @@ void RemoveStaleCopies(const QString& copiesFolder)
     const QDir all(copiesFolder);
     for (const QString& desktop :
          all.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
+        if (desktop.startsWith(CopyPrefix)) continue; // a copy of the older layout, not a desktop
         QList<TCopy> marked;
         for (const QString& path : CopyFolders(all.filePath(desktop))) {
             const QFileInfo accepted(path + u'/' + AcceptedMark);
@@ -227,6 +228,9 @@ void TLinuxDesktop::SetDesktopWallpaper(const std::string& path)
     fresh.setAutoRemove(false);
     QFile::rename(fresh.filePath(GivenMark), fresh.filePath(AcceptedMark));
     RemoveOlderCopies(folder, fresh.path());
+    // Earlier versions kept their copies in the common folder; once a desktop shows a copy of
+    // its own, the one it showed before is no longer named.
+    RemoveOlderCopies(CopiesFolder(), {});
 }
 
 std::uint32_t TLinuxDesktop::DesktopColor()

@@ -122,6 +122,9 @@ TScreenSize TWinDesktopPlatform::PrimaryScreenSize()
     return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
+// Windows has no file-size signal, and a file name never opens a pipe that waits.
+void PrepareProcess() {}
+
 std::unique_ptr<TDesktopPlatform> CreateDesktopPlatform()
 {
     return std::make_unique<TWinDesktopPlatform>();

@@ -3,13 +3,14 @@
 
 #include "LinuxDesktop.h"
 #include "LinuxRoutes.h"
+#include "calendar/Errors.h"
+#include "calendar/RegularFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTextStream>
+#include <QStringTokenizer>
 
 namespace
 {
@@ -82,12 +83,16 @@ using TKdeConfig = QMap<QString, QMap<QString, QString>>;
 TKdeConfig ReadKdeConfig(const QString& path)
 {
     TKdeConfig config;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return config;
-    QTextStream in(&file);
+    QByteArray bytes;
+    try {
+        bytes = ReadRegularFile(path); // Plasma's files are small; anything else is not one
+    } catch (const EFOpenError&) {
+        return config;
+    }
+    const QString text = QString::fromUtf8(bytes);
     QString group;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
+    for (QStringView raw : QStringTokenizer(text, u'\n')) {
+        const QString line = raw.trimmed().toString();
         if (line.startsWith(u'[')) {
             group = line;
             config[group];

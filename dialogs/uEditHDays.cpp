@@ -4,6 +4,7 @@
 #include "ErrorBox.h"
 #include "calendar/Errors.h"
 #include "calendar/RegularFile.h"
+#include "calendar/StringList.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,7 +112,8 @@ void THolidayForm::FormShow()
         return;
     }
     // CR LF, a lone CR and a lone LF each end one line.
-    QString text = QString::fromLocal8Bit(bytes);
+    // Decoded as the calendar decodes it, a leading U+FEFF included: Ok writes back what it showed.
+    QString text = LocalText(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     Memo1->setPlainText(text);

@@ -182,7 +182,7 @@ private:
 // process.
 void TestWallpaper::initTestCase()
 {
-    IgnoreFileSizeSignal();
+    PrepareProcess();
 }
 
 // Each test gets a folder of its own.

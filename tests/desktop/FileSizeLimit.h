@@ -1,7 +1,7 @@
 #pragma once
 // Makes writes fail part-way, as on a full disk, for tests that run as root too: root ignores
 // folder permissions, not the limit of the largest file a process may write. The signal the
-// limit raises is left to the program's own set-up (IgnoreFileSizeSignal), which a test that
+// limit raises is left to the program's own set-up (PrepareProcess), which a test that
 // uses this runs first, as the program's start does. Windows has no such limit per process; there
 // the object does nothing and tests check Available to skip.
 

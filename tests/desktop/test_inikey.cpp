@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -51,6 +53,8 @@ private slots:
     void failedSaveKeepsOldFile();
     void saveIntoFolderThatIsAFile();
     void updateChangesAllOrNothing();
+    void opensOnlyRegularFilesWithoutWaiting_data();
+    void opensOnlyRegularFilesWithoutWaiting();
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
@@ -61,7 +65,7 @@ private:
 // process.
 void TestIniKey::initTestCase()
 {
-    IgnoreFileSizeSignal();
+    PrepareProcess();
 }
 
 void TestIniKey::init()
@@ -301,6 +305,54 @@ void TestIniKey::updateChangesAllOrNothing()
     }
     QCOMPARE(TIniKey(FIni).ReadString("FirstWeekDay", ""), std::string("3"));
     QCOMPARE(TIniKey(FIni).ReadString("Holiday", ""), std::string("4"));
+}
+
+void TestIniKey::opensOnlyRegularFilesWithoutWaiting_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("regular");
+    QTest::newRow("regular file") << "file" << true;
+    QTest::newRow("link to a regular file") << "link to file" << true;
+    // Opened plainly, a FIFO without a writer waits forever: the test would never end.
+    QTest::newRow("FIFO") << "fifo" << false;
+    QTest::newRow("link to a FIFO") << "link to fifo" << false;
+    QTest::newRow("device") << "device" << false;
+    QTest::newRow("folder") << "folder" << false;
+}
+
+// The opener the program installs opens every file without waiting and keeps only regular
+// ones, judging the file it opened rather than the name looked at before.
+void TestIniKey::opensOnlyRegularFilesWithoutWaiting()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, regular);
+    const QString file = FDir->filePath(QStringLiteral("file"));
+    WriteAll(file, "content");
+    const QString fifo = FDir->filePath(QStringLiteral("fifo"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = FDir->filePath(QStringLiteral("link"));
+    const QMap<QString, QString> paths{
+        {"file", file},
+        {"link to file", link},
+        {"fifo", fifo},
+        {"link to fifo", link},
+        {"device", QStringLiteral("/dev/zero")},
+        {"folder", FDir->path()},
+    };
+    if (kind.startsWith(QStringLiteral("link")))
+        QVERIFY(QFile::link(kind.endsWith(QStringLiteral("fifo")) ? fifo : file, link));
+
+    QFile opened(paths[kind]);
+    const QString reason = OpenRegularWithoutWaiting(opened);
+    QCOMPARE(opened.isOpen(), regular);
+    if (regular) {
+        QCOMPARE(reason, QString());
+        QCOMPARE(opened.readAll(), QByteArray("content"));
+    } else {
+        QCOMPARE(reason, QStringLiteral("Not a regular file"));
+    }
+    QFile missing(FDir->filePath(QStringLiteral("missing")));
+    QCOMPARE(OpenRegularWithoutWaiting(missing), QStringLiteral("No such file or directory"));
 }
 
 QTEST_GUILESS_MAIN(TestIniKey)

@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <xcb/xcb.h>
 
 namespace
@@ -134,6 +135,7 @@ private:
 
 void TestLinuxWallpaper::init()
 {
+    PrepareProcess(); // as the program starts
     FDir = std::make_unique<QTemporaryDir>();
     QVERIFY(FDir->isValid());
     FBin = FDir->filePath(QStringLiteral("bin"));
@@ -179,6 +181,10 @@ void TestLinuxWallpaper::WritePlasma(const QByteArray& config)
     const QString path =
         FDir->filePath(QStringLiteral("config/plasma-org.kde.plasma.desktop-appletsrc"));
     QDir().mkpath(QFileInfo(path).path());
+    if (config == "<fifo>") {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        return;
+    }
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(config);
@@ -238,6 +244,10 @@ QStringList TestLinuxWallpaper::Copies() const
     QStringList copies;
     const QDir folder(FData + QStringLiteral("/dorvane"));
     for (const QString& desktop : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (desktop.startsWith(QStringLiteral("wallpaper-"))) { // the older common layout
+            copies << folder.filePath(desktop + QStringLiteral("/dorvane.bmp"));
+            continue;
+        }
         const QDir desktopFolder(folder.filePath(desktop));
         for (const QString& copy : desktopFolder.entryList({"wallpaper-*"}, QDir::Dirs))
             copies << desktopFolder.filePath(copy + QStringLiteral("/dorvane.bmp"));
@@ -818,6 +828,13 @@ void TestLinuxWallpaper::staleCopiesGo()
                 kept << picture.fileName();
         }
     }
+    // A copy of the older layout, common to all desktops, which one of them may still show: it
+    // goes once the desktop shows a copy of its own.
+    const QString common = FData + QStringLiteral("/dorvane/wallpaper-common");
+    QVERIFY(QDir().mkpath(common));
+    QFile commonPicture(common + QStringLiteral("/dorvane.bmp"));
+    QVERIFY(commonPicture.open(QIODevice::WriteOnly));
+    if (!refreshWorks) kept << commonPicture.fileName();
     if (refreshWorks) StandIn(QStringLiteral("feh"));
 
     QCOMPARE(SetWallpaper(MakeSource("new")).size(), refreshWorks ? 0 : 1);
@@ -995,6 +1012,9 @@ void TestLinuxWallpaper::currentWallpaper_data()
                       "[Containments][3][Wallpaper][org.kde.slideshow][General]\n"
                       "SlidePaths=%D/none,%D/slides\n")
         << "%D/slides/a.jpg";
+    // Read as every file of ours: a FIFO there must not hang the refresh.
+    QTest::newRow("KDE configuration a FIFO: the default package")
+        << "KDE" << none << QByteArray("<fifo>") << "%D/wallpapers/Next";
     QTest::newRow("KDE picture of the day: cannot tell")
         << "KDE" << none << QByteArray("[Containments][3]\nwallpaperplugin=org.kde.potd\n")
         << "<none>";

@@ -164,6 +164,12 @@ private slots:
             << QStringList{QString::fromUtf8(" 01-01 = A\t\xc2\xa0 "), "=B"}
             << QByteArray(" 01-01 = A\t\xc2\xa0 \r\n=B");
         QTest::newRow("empty file") << QByteArray() << QStringList{""} << QByteArray();
+        // The calendar reads a byte-order mark as part of the first holiday's date.
+        QTest::newRow("byte-order mark kept") << QByteArray("\xef\xbb\xbf"
+                                                            "01-01=A")
+                                              << QStringList{QStringLiteral("\ufeff01-01=A")}
+                                              << QByteArray("\xef\xbb\xbf"
+                                                            "01-01=A");
     }
     void lineBreaksShownAndSaved()
     {

@@ -1,0 +1,43 @@
+#include "LinuxDesktop.h"
+
+#include "calendar/RegularFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QString OpenRegularWithoutWaiting(QFile& file)
+{
+    // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer; the opened file is
+    // then what is checked, so nothing can be swapped in between.
+    const int fd = ::open(QFile::encodeName(file.fileName()).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return NotRegularReason;
+    }
+    // Reads of a regular file never wait; the flag is cleared only so that it is not inherited
+    // by whatever else uses the descriptor.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return file.errorString();
+    }
+    return {};
+}
+
+void PrepareProcess()
+{
+    // Without this a write past the file-size limit (ulimit -f) ends the program at once;
+    // ignored, the write fails with EFBIG and is reported like a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    InstallRegularOpener(OpenRegularWithoutWaiting);
+}
