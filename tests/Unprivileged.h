@@ -2,10 +2,42 @@
 // Folders the testing user may not write to. Root passes every file mode, so when the tests run
 // as root the checks run as the user "nobody" instead: folders locked here stay root's, files
 // handed over become nobody's, and a TUnprivileged switches the process to nobody while it lives.
-// Any other user tests as itself: a locked folder loses its write permission.
+// Any other user tests as itself: a locked folder loses its write permission. Windows has neither
+// modes nor "nobody": there folders cannot be locked (LockingAvailable), and tests that need it
+// skip.
 
 #include <QFile>
 #include <QString>
+
+#ifdef _WIN32
+
+namespace tests
+{
+
+constexpr bool LockingAvailable = false;
+inline bool OpenToTester(const QString&)
+{
+    return true;
+}
+inline bool GiveToTester(const QString&)
+{
+    return true;
+}
+class TLockedFolder
+{
+public:
+    explicit TLockedFolder(const QString&) {}
+    bool Ok() const { return false; }
+};
+class TUnprivileged
+{
+public:
+    bool Ok() const { return true; }
+};
+
+} // namespace tests
+
+#else
 
 #include <cstdlib>
 #include <pwd.h>
@@ -14,6 +46,8 @@
 
 namespace tests
 {
+
+constexpr bool LockingAvailable = true;
 
 inline bool IsRoot()
 {
@@ -92,3 +126,5 @@ private:
 };
 
 } // namespace tests
+
+#endif

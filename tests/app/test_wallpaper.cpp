@@ -4,6 +4,7 @@
 #include "app/Wallpaper.h"
 #include "calendar/Errors.h"
 #include "desktop/Desktop.h"
+#include "tests/SpecialFiles.h"
 #include "tests/Unprivileged.h"
 #include "tests/desktop/FileSizeLimit.h"
 
@@ -17,8 +18,6 @@
 #include <QTest>
 #include <QtEndian>
 #include <optional>
-
-#include <sys/stat.h>
 
 namespace
 {
@@ -387,16 +386,18 @@ void TestWallpaper::originalPictureMissingIsBlank_data()
     QTest::newRow("empty path") << "";
     QTest::newRow("missing file") << "missing.png";
     QTest::newRow("a folder") << ".";
-    // Neither may hang the start: a FIFO waits for a writer, a device may never end.
-    QTest::newRow("a FIFO") << "fifo";
-    QTest::newRow("a device") << "/dev/zero";
+    if (tests::HasSpecialFiles) {
+        // Neither may hang the start: a FIFO waits for a writer, a device may never end.
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("a device") << tests::EndlessDevice();
+    }
 }
 
 void TestWallpaper::originalPictureMissingIsBlank()
 {
     QFETCH(QString, path);
     const QString full = path.isEmpty() ? path : FDir->filePath(path);
-    if (path == "fifo") QCOMPARE(mkfifo(QFile::encodeName(full).constData(), 0600), 0);
+    if (path == "fifo") QVERIFY(tests::MakeFifo(full));
     const QImage image = LoadOriginalPicture(full, QSize(64, 48), Desktop);
     QCOMPARE(image, BlankImage(QSize(64, 48), Desktop));
     QCOMPARE(image.format(), QImage::Format_RGB32);
@@ -616,6 +617,7 @@ void TestWallpaper::generatedPathBesideProgramWhenWritable()
     QFETCH(bool, locked);
     QFETCH(QString, file);
     QFETCH(bool, beside);
+    if (locked && !tests::LockingAvailable) QSKIP("no folder can be locked here");
     QVERIFY(MakeProgramFolder(*FDir, locked, file));
     const QString bin = FDir->filePath(QStringLiteral("bin"));
     std::optional<tests::TLockedFolder> lock;
@@ -648,6 +650,7 @@ void TestWallpaper::bmpWriteInLockedFolder()
     QFETCH(bool, written);
     // Longer than the new picture, so that a rewrite in place must also cut the file short.
     const QByteArray old(14 + 40 + 8 * 8 * 4 + 100, 'x');
+    if (!tests::LockingAvailable) QSKIP("no folder can be locked here");
     QVERIFY(MakeProgramFolder(*FDir, true, file, old));
     const tests::TLockedFolder lock(FDir->filePath(QStringLiteral("bin")));
     QVERIFY(lock.Ok());

@@ -1,8 +1,7 @@
 #include "calendar/Errors.h"
 #include "calendar/RegularFile.h"
 #include "calendar/StringList.h"
-
-#include <sys/stat.h>
+#include "tests/SpecialFiles.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -118,12 +117,14 @@ void TestStringList::loadFromFileErrors_data()
                              << "No such file or directory";
     QTest::newRow("folder") << "folder"
                             << "Not a regular file";
-    // Opening a FIFO for reading would wait for a writer forever.
-    QTest::newRow("FIFO") << "fifo"
-                          << "Not a regular file";
-    // A device that never ends would fill the memory.
-    QTest::newRow("link to /dev/zero") << "zero"
-                                       << "Not a regular file";
+    if (tests::HasSpecialFiles) {
+        // Opening a FIFO for reading would wait for a writer forever.
+        QTest::newRow("FIFO") << "fifo"
+                              << "Not a regular file";
+        // A device that never ends would fill the memory.
+        QTest::newRow("link to /dev/zero") << "zero"
+                                           << "Not a regular file";
+    }
     QTest::newRow("one byte over the limit") << "large"
                                              << "The file is larger than 16777216 bytes";
 }
@@ -138,9 +139,9 @@ void TestStringList::loadFromFileErrors()
     if (kind == "folder") {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("list.txt")));
     } else if (kind == "fifo") {
-        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QVERIFY(tests::MakeFifo(path));
     } else if (kind == "zero") {
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        QVERIFY(QFile::link(tests::EndlessDevice(), path));
     } else if (kind == "large") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

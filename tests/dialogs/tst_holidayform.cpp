@@ -1,7 +1,10 @@
 #include "calendar/Errors.h"
+#include "desktop/Desktop.h"
 #include "dialogs/ErrorBox.h"
 #include "dialogs/uEditHDays.h"
+#include "tests/SpecialFiles.h"
 #include "tests/Unprivileged.h"
+#include "tests/desktop/FileSizeLimit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,9 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
+#include <optional>
 
 namespace
 {
@@ -58,6 +59,10 @@ class TestHolidayForm : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        PrepareProcess(); // as the program starts: a write past the size limit fails
+    }
     void init()
     {
         FErrors.clear();
@@ -97,7 +102,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::newRow("folder") << "folder";
         // Opening it for reading would wait for a writer forever.
-        QTest::newRow("FIFO") << "fifo";
+        if (tests::HasSpecialFiles) QTest::newRow("FIFO") << "fifo";
     }
 
     void unreadableFileKeepsTheTextBox()
@@ -111,7 +116,7 @@ private slots:
         if (kind == "folder")
             QVERIFY(QDir().mkdir(Path()));
         else
-            QCOMPARE(mkfifo(QFile::encodeName(Path()).constData(), 0600), 0);
+            QVERIFY(tests::MakeFifo(Path()));
 
         form.show();
         QCOMPARE(FErrors.size(), 1);
@@ -215,7 +220,7 @@ private slots:
         QTest::newRow("a folder named like the file") << "folder" << true;
         // With its folder gone the system no longer knows the full path.
         QTest::newRow("working folder removed") << "removed" << false;
-        QTest::newRow("disk full while writing") << "full" << true;
+        if (TFileSizeLimit::Available) QTest::newRow("disk full while writing") << "full" << true;
     }
     void failedSaveShowsErrorAndKeepsOldFile()
     {
@@ -232,7 +237,7 @@ private slots:
             QStringLiteral("Cannot create file \"%1\". ")
                 .arg(pathKnown ? QDir::toNativeSeparators(Path()) : QStringLiteral("hdays.txt"));
 
-        rlimit oldLimit{};
+        std::optional<TFileSizeLimit> limit;
         if (setup == "folder") {
             QVERIFY(QFile::remove(Path()));
             QVERIFY(QDir().mkdir(Path()));
@@ -240,15 +245,10 @@ private slots:
         } else if (setup == "removed") {
             QVERIFY(FDir->remove());
         } else {
-            // A file size limit makes the write stop part way, as a full disk would.
-            std::signal(SIGXFSZ, SIG_IGN);
-            QCOMPARE(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
-            rlimit small = oldLimit;
-            small.rlim_cur = 64;
-            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            limit.emplace(64); // the write stops part way, as on a full disk
         }
         QTest::mouseClick(form.bOk, Qt::LeftButton);
-        if (setup == "full") QCOMPARE(setrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+        limit.reset();
 
         QCOMPARE(FErrors.size(), 1);
         if (pathKnown)
@@ -278,6 +278,7 @@ private slots:
     void lockedWorkingFolder()
     {
         QFETCH(bool, listThere);
+        if (!tests::LockingAvailable) QSKIP("no folder can be locked here");
         // Longer than the new list, which must not keep the old one's tail.
         const QByteArray old = "01-01=Old year\r\n05-01=May\r\n";
         if (listThere) {
