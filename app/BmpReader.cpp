@@ -9,6 +9,11 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define DORVANE_BMP_SSSE3 1
+#endif
+
 namespace
 {
 
@@ -52,6 +57,42 @@ void Row24(const uchar* from, quint32* to, int width)
     }
     for (; x < width; ++x, from += 3)
         to[x] = 0xFF000000u | quint32(from[2]) << 16 | quint32(from[1]) << 8 | from[0];
+}
+
+#ifdef DORVANE_BMP_SSSE3
+// Sixteen pixels from 48 bytes per step: three loads, and byte shuffles spread each three
+// bytes over four. Nearly every x86 processor of the last fifteen years has the shuffle (SSSE3);
+// the others take Row24.
+__attribute__((target("ssse3"))) void Row24Ssse3(const uchar* from, quint32* to, int width)
+{
+    // Bytes 0-11 of a register hold four pixels; each gets its fourth byte.
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    int x = 0;
+    for (; x + 16 <= width; x += 16, from += 48) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
+        const __m128i quads[4] = {a, _mm_alignr_epi8(b, a, 12), _mm_alignr_epi8(c, b, 8),
+                                  _mm_srli_si128(c, 4)};
+        for (int q = 0; q < 4; ++q)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 4 * q),
+                             _mm_or_si128(_mm_shuffle_epi8(quads[q], spread), opaque));
+    }
+    Row24(from, to + x, width - x);
+}
+#endif
+
+using TRowConverter = void (*)(const uchar* from, quint32* to, int width);
+
+TRowConverter Row24Converter()
+{
+#ifdef DORVANE_BMP_SSSE3
+    static const TRowConverter chosen = __builtin_cpu_supports("ssse3") ? Row24Ssse3 : Row24;
+    return chosen;
+#else
+    return Row24;
+#endif
 }
 
 void Row32(const uchar* from, quint32* to, int width)
@@ -134,13 +175,10 @@ QImage TPlainBmp::NewImage() const
 
 void TPlainBmp::ConvertRows(const uchar* from, int firstRow, int count, QImage& image) const
 {
-    for (int row = firstRow; row < firstRow + count; ++row, from += Stride) {
-        auto* to = reinterpret_cast<quint32*>(image.scanLine(TopDown ? row : Height - 1 - row));
-        if (Bits == 24)
-            Row24(from, to, Width);
-        else
-            Row32(from, to, Width);
-    }
+    const TRowConverter convert = Bits == 24 ? Row24Converter() : Row32;
+    for (int row = firstRow; row < firstRow + count; ++row, from += Stride)
+        convert(from, reinterpret_cast<quint32*>(image.scanLine(TopDown ? row : Height - 1 - row)),
+                Width);
 }
 
 std::optional<QImage> ReadPlainBmp(const uchar* data, std::size_t size)

@@ -43,6 +43,28 @@ bool IsJpegXl(const QByteArray& head)
     return head.startsWith("\xFF\x0A") || head.startsWith(container);
 }
 
+// The formats pictures nearly always come in, known by their first bytes. Named to the reader,
+// only that format's plugin is loaded; a reader left to decide loads every installed plugin to
+// ask each, which costs a start-up more than the decoding.
+QByteArray FormatByContent(QByteArrayView head)
+{
+    struct TMagic {
+        QByteArrayView Bytes;
+        qsizetype At;
+        const char* Format;
+    };
+    static constexpr TMagic magic[] = {
+        {"\xFF\xD8\xFF", 0, "jpeg"}, {"\x89PNG\r\n\x1A\n", 0, "png"},
+        {"GIF8", 0, "gif"},          {"WEBP", 8, "webp"}, // after "RIFF" and the size
+        {{"II*\0", 4}, 0, "tiff"},   {{"MM\0*", 4}, 0, "tiff"},
+    };
+    for (const TMagic& m : magic)
+        if (head.sliced(std::min(m.At, head.size())).startsWith(m.Bytes) &&
+            (m.At == 0 || head.startsWith("RIFF")))
+            return m.Format;
+    return {};
+}
+
 QImage ReadWithQt(const QString& path, QSize screen)
 {
     {
@@ -59,7 +81,12 @@ QImage ReadWithQt(const QString& path, QSize screen)
     QFile file(path);
     OpenRegularFile(file);
     QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
+    if (const QByteArray format = FormatByContent(file.peek(16)); !format.isEmpty()) {
+        reader.setFormat(format);
+        reader.setAutoDetectImageFormat(false);
+    } else {
+        reader.setDecideFormatFromContent(true);
+    }
     // Pictures taken upright on a turned camera show as the desktop and viewers show them.
     reader.setAutoTransform(true);
     // A drawing has no size of its own worth keeping: it is rendered to cover the screen.

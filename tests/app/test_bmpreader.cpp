@@ -168,6 +168,10 @@ void TestBmpReader::samePixelsAsQt_data()
                         << layout << width << 3;
                 }
         }
+    // Wider rows go sixteen pixels at a time where the processor can: whole steps, and steps
+    // followed by the four-pixel and single-pixel rests.
+    for (const int width : {16, 21, 35})
+        QTest::addRow("40, 24 bits, bottom-up, width %d", width) << TLayout{} << width << 3;
     // Files are read in chunks of rows: pictures of several chunks, the last one partly full.
     for (const bool topDown : {false, true})
         QTest::addRow("40, 24 bits, %s, several chunks", topDown ? "top-down" : "bottom-up")
