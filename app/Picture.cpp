@@ -65,21 +65,18 @@ QByteArray FormatByContent(QByteArrayView head)
     return {};
 }
 
-QImage ReadWithQt(const QString& path, QSize screen)
+// The picture of a file opened as a regular file, read from its start. The file is the one the
+// checks were made on: opened again by name, it could be something else by then.
+QImage ReadPicture(QFile& file, QSize screen)
 {
-    {
-        // The plain BMP files that wallpapers nearly always are: our own reader.
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            if (std::optional<QImage> image = ReadPlainBmp(file)) return std::move(*image);
-    }
+    // The plain BMP files that wallpapers nearly always are: our own reader.
+    if (std::optional<QImage> image = ReadPlainBmp(file)) return std::move(*image);
+    if (!file.seek(0)) throw EInvalidGraphic();
     // Qt turns down pictures over 256 MB decoded by default, and with them the photos of
     // today's cameras; a wallpaper is the user's own file.
     constexpr int limitMb = int(kMaxPictureBytes >> 20);
     const int limit = QImageReader::allocationLimit(); // 0: no limit at all
     if (limit != 0 && limit < limitMb) QImageReader::setAllocationLimit(limitMb);
-    QFile file(path);
-    OpenRegularFile(file);
     QImageReader reader(&file);
     if (const QByteArray format = FormatByContent(file.peek(16)); !format.isEmpty()) {
         reader.setFormat(format);
@@ -118,8 +115,7 @@ QImage Load(const QString& path, QSize screen, int depth)
         if (!image) throw EInvalidGraphic();
         return AsRgb32(*image);
     }
-    file.close();
-    const QImage image = ReadWithQt(path, screen);
+    const QImage image = ReadPicture(file, screen);
     if (image.isNull()) throw EInvalidGraphic();
     return AsRgb32(image);
 }
