@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -502,6 +503,14 @@ void TestLanguages::shippedFilesAreComplete()
     // Every line names a text of the windows; a misspelt name would never match.
     for (const QString& line : lang.Translations().Lines())
         QVERIFY2(AllTexts.contains(TStringList::NameOf(line)), qPrintable(line));
+    // UTF-8 with the mark that says so, so that it reads alike under every Windows code page.
+    QFile raw(lang.LanguageFile());
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    const QByteArray bytes = raw.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString text = utf8(bytes);
+    QVERIFY(!text.isEmpty() && !utf8.hasError());
 }
 
 QTEST_GUILESS_MAIN(TestLanguages)
