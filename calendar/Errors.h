@@ -1,6 +1,7 @@
 #pragma once
 // The program's error kinds. Each carries the text the user sees in the error box.
 
+#include <QDir>
 #include <QString>
 #include <stdexcept>
 
@@ -22,7 +23,8 @@ class EFOpenError : public EDorvaneError
 {
 public:
     EFOpenError(const QString& path, const QString& reason)
-        : EDorvaneError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason))
+        : EDorvaneError(QStringLiteral("Cannot open file \"%1\". %2")
+                            .arg(QDir::toNativeSeparators(path), reason))
     {
     }
 };
@@ -32,7 +34,8 @@ class EFCreateError : public EDorvaneError
 {
 public:
     EFCreateError(const QString& path, const QString& reason)
-        : EDorvaneError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason))
+        : EDorvaneError(QStringLiteral("Cannot create file \"%1\". %2")
+                            .arg(QDir::toNativeSeparators(path), reason))
     {
     }
 };

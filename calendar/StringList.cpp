@@ -33,13 +33,15 @@ QString LocalText(QByteArrayView bytes)
     return decode(bytes);
 }
 
-QStringList SplitTextLines(const QByteArray& bytes)
+QStringList SplitTextLines(const QByteArray& bytes, QStringConverter::Encoding encoding)
 {
     QByteArray content = bytes;
     const qsizetype zero = content.indexOf('\0');
     if (zero >= 0) content.truncate(zero);
-    // A byte-order mark stays part of the first line.
-    const QString text = LocalText(content);
+    // In the locale encoding a byte-order mark stays part of the first line.
+    const QString text = encoding == QStringConverter::System
+                             ? LocalText(content)
+                             : QStringDecoder(encoding, QStringConverter::Flag::Stateless)(content);
 
     QStringList lines;
     qsizetype start = 0;

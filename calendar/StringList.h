@@ -7,6 +7,7 @@
 // empty value. The holiday list and every list of the localisation rely on exactly these rules.
 
 #include <QString>
+#include <QStringConverter>
 #include <QStringList>
 
 // Locale-aware, case-insensitive comparison (<0, 0, >0) in the user's locale.
@@ -16,9 +17,11 @@ int CompareText(const QString& a, const QString& b);
 // other, not a byte-order mark to drop.
 QString LocalText(QByteArrayView bytes);
 
-// Splits 8-bit text in the system's locale encoding into lines ending in CR LF, CR or LF;
-// a zero byte ends the content and a last line without an ending still counts.
-QStringList SplitTextLines(const QByteArray& bytes);
+// Splits 8-bit text (by default in the system's locale encoding) into lines ending in CR LF, CR
+// or LF; a zero byte ends the content and a last line without an ending still counts. In another
+// encoding a leading byte-order mark is dropped.
+QStringList SplitTextLines(const QByteArray& bytes,
+                           QStringConverter::Encoding encoding = QStringConverter::System);
 
 class TStringList
 {

@@ -1,5 +1,7 @@
 #include "MultiLang.h"
 
+#include "calendar/RegularFile.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -212,7 +214,13 @@ void TMultiLang::LoadLanguageFile(const QString& path)
         ResetToDefaults();
         return;
     }
-    FTranslations.LoadFromFile(path);
+    // A file that starts with the UTF-8 byte-order mark is UTF-8, the mark no part of its text;
+    // any other is in the system's 8-bit encoding. The shipped files carry the mark, so they
+    // read alike under every code page.
+    const QByteArray bytes = ReadRegularFile(path);
+    FTranslations.Assign(SplitTextLines(bytes, bytes.startsWith("\xEF\xBB\xBF")
+                                                   ? QStringConverter::Utf8
+                                                   : QStringConverter::System));
     FLanguageFile = path;
 }
 

@@ -7,12 +7,17 @@
 QTranslator* InstallQtTranslations(const QLocale& locale)
 {
     auto* translator = new QTranslator(QCoreApplication::instance());
-    // The locale's first UI language that Qt has a catalogue for: "pt_BR", then "pt", and so on.
-    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
-        return nullptr;
+    // A program that brings Qt's catalogues along keeps them beside itself; otherwise they are
+    // Qt's own. The locale's first UI language that has a catalogue counts: "pt_BR", then "pt".
+    const QStringList folders{QCoreApplication::applicationDirPath() +
+                                  QStringLiteral("/translations"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    for (const QString& folder : folders) {
+        if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(translator);
+            return translator;
+        }
     }
-    QCoreApplication::installTranslator(translator);
-    return translator;
+    delete translator;
+    return nullptr;
 }

@@ -15,6 +15,8 @@ PACKAGES=(
     # the icon sizes, the Debian package and the checks of the installed program
     librsvg2-bin file dpkg-dev desktop-file-utils appstream systemd inotify-tools
     g++-mingw-w64-x86-64 wine wine64 fonts-wine
+    # the Windows build: faces named as Windows names them, made for its tests
+    python3-fonttools
 )
 
 missing=()

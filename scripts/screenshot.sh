@@ -52,7 +52,7 @@ convert -size 1280x1024 gradient:'#1d3f7a'-'#f2b36b' \
 # language.
 shoot() {
     local language=$1 locale=$2 out=$3
-    local home="$tmp/$language"
+    local home="$tmp/${language//[^A-Za-z0-9]/_}" # Wine takes no "<" in a prefix's path
     mkdir -p "$home/config/dorvane" "$home/data"
     # A calendar large enough to read in the preview, in the sky.
     printf '[General]\nWallpaper=%s\nCalendar-Language=%s\n%s\n' "$picture" "$language" \
@@ -67,6 +67,13 @@ Calendar-Style=0' >"$home/config/dorvane/dorvane.ini"
         wine_session "$home" "$display" # the settings live in this new prefix's registry
         trap cleanup EXIT                 # which stops the Wine server too
         run=(env -u QT_QPA_PLATFORM wine "$bin")
+        # The same settings as values of the registry key, the picture by its Windows path.
+        local name value
+        while IFS='=' read -r name value; do
+            [ "$name" = Wallpaper ] && value="Z:${value//\//\\}"
+            [ "$name" = "[General]" ] && continue
+            wine reg add 'HKCU\Control Panel\Desktop' /v "$name" /t REG_SZ /d "$value" /f >/dev/null
+        done <"$home/config/dorvane/dorvane.ini"
     fi
     (cd "$home" && exec env DISPLAY="$display" \
         XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CURRENT_DESKTOP= \

@@ -231,11 +231,6 @@ run_tests() {
 
 if [ "$RUN_TESTS" = 1 ]; then
     wine_session "$BUILD"
-    # Windows' font folder with the faces that stand in for Arial, Times New Roman and Courier New,
-    # and the faces the Linux tests use.
-    fonts="$WINEPREFIX/drive_c/windows/Fonts"
-    mkdir -p "$fonts"
-    ln -sf /usr/share/fonts/truetype/liberation2/*.ttf /usr/share/fonts/truetype/dejavu/*.ttf "$fonts/"
     step tests run_tests
 fi
 echo "== done in $(($(date +%s) - total_start)) s: $BUILD/dorvane.exe"

@@ -34,6 +34,16 @@ wine_session() {
         touch "$ready"
     fi
 
+    # Windows' font folder with the faces Windows programs ask for by name (Arial, Times New
+    # Roman, Courier New: Debian's metric-compatible faces renamed) and the faces the Linux tests
+    # use. Qt's offscreen platform reads this folder alone.
+    local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+    if [ ! -f "$fonts/arial.ttf" ]; then
+        mkdir -p "$fonts"
+        "$(dirname "${BASH_SOURCE[0]}")/windows-fonts.py" /usr/share/fonts/truetype/liberation2 "$fonts"
+        ln -sf /usr/share/fonts/truetype/liberation2/*.ttf /usr/share/fonts/truetype/dejavu/*.ttf "$fonts/"
+    fi
+
     # One Wine server for the whole run, so no program pays for starting it; stopped on every
     # way out.
     wineserver -p 2>/dev/null || true # one may be left from an interrupted run

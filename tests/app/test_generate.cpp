@@ -335,9 +335,9 @@ void TestGenerate::lockedProgramFolderUsesDataFolder()
     earlier.fill(Qt::darkCyan);
     QVERIFY(earlier.save(data, "BMP"));
     QVERIFY(tests::OpenToTester(FDir.path()));
-    for (const char* sub : {"config", "config/dorvane", "data", "data/dorvane",
-                            "data/dorvane/dorvane.bmp", "work", "runtime", "home", "desk",
-                            "desk/feh"})
+    for (const char* sub :
+         {"config", "config/dorvane", "data", "data/dorvane", "data/dorvane/dorvane.bmp", "work",
+          "runtime", "home", "desk", "desk/feh"})
         QVERIFY(tests::GiveToTester(FDir.filePath(QString::fromLatin1(sub))));
     const tests::TLockedFolder lock(FDir.filePath(QStringLiteral("bin")));
     QVERIFY(lock.Ok());

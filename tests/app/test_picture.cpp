@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
+#include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -88,8 +90,12 @@ void TestPicture::formatsByContent()
     QImage picture(30, 20, QImage::Format_RGB32);
     picture.fill(qRgb(200, 100, 50));
     const QString path = FDir->filePath(fileName);
-    if (!picture.save(path, format.constData(), 100))
+    if (!picture.save(path, format.constData(), 100)) {
+        // The Windows build links a Qt base of its own, without the extra image plugins.
+        if (QString::fromLatin1(QLibraryInfo::build()).contains(QLatin1String(" static ")))
+            QSKIP("this static Qt build has no plugin for it");
         QFAIL("Qt's image plugins are not installed (qt6-image-formats-plugins)");
+    }
     const QImage loaded = LoadPicture(path);
     QCOMPARE(loaded.size(), QSize(30, 20));
     QCOMPARE(loaded.format(), QImage::Format_RGB32);
@@ -106,6 +112,12 @@ void TestPicture::svgCoversTheScreen()
     WriteFile(path, R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">
   <rect width="20" height="20" fill="#ff0000"/><rect x="20" width="20" height="20" fill="#0000ff"/>
 </svg>)");
+    if (!QImageReader::supportedImageFormats().contains("svg")) {
+        // A Qt without its SVG module (the Windows build's): the drawing is a picture it cannot
+        // read, an error the program reports like any other.
+        QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, LoadPicture(path, QSize(120, 40)));
+        QSKIP("this Qt build reads no SVG");
+    }
     const QImage image = LoadPicture(path, QSize(120, 40));
     QCOMPARE(image.size(), QSize(120, 60));
     QCOMPARE(image.pixel(10, 30), qRgb(255, 0, 0));
@@ -134,8 +146,13 @@ void TestPicture::slideshowEntryAtTime()
 {
     QFETCH(QDateTime, now);
     QFETCH(QString, expected);
-    QCOMPARE(SlideshowPicture(Slideshow, FDir->path(), now, QSize(1920, 1080)),
-             std::optional(QDir(FDir->path()).absoluteFilePath(expected)));
+    // The absolute name as the system writes one: "/pics" on Linux, "C:/pics" on Windows.
+    const QString pics = QDir::rootPath() + QStringLiteral("pics/");
+    const QByteArray xml = QByteArray(Slideshow).replace("/pics/", pics.toUtf8());
+    QCOMPARE(SlideshowPicture(xml, FDir->path(), now, QSize(1920, 1080)),
+             std::optional(
+                 QDir(FDir->path())
+                     .absoluteFilePath(QString(expected).replace(QStringLiteral("/pics/"), pics))));
 }
 
 void TestPicture::slideshowSizeVariant()

@@ -4,7 +4,9 @@
 #include "app/Settings.h"
 #include "calendar/Errors.h"
 #include "desktop/Desktop.h"
+#include "tests/LocaleText.h"
 
+#include <QDir>
 #include <QTest>
 #include <map>
 
@@ -271,10 +273,13 @@ void TestSettings::textValues_data()
                               << "Deutsch"
                               << "Arial"
                               << "Deutsch" << false << false;
-    QTest::newRow("language in other letters") << "Calendar-Language"
-                                               << "Русский"
-                                               << "Arial"
-                                               << "Русский" << false << false;
+    // Letters beyond ASCII, as far as the system's 8-bit encoding holds them (a Windows ANSI code
+    // page holds no Cyrillic).
+    const QString russian = QStringLiteral("Русский");
+    const QString other =
+        tests::HeldByLocalEncoding(russian) ? russian : QStringLiteral("Français");
+    QTest::newRow("language in other letters")
+        << "Calendar-Language" << other << "Arial" << other << false << false;
 }
 
 void TestSettings::textValues()
@@ -324,9 +329,13 @@ void TestSettings::bookkeeping_data()
     QTest::newRow("name only ends alike")
         << "/p/my-dorvane.bmp" << sea << "-"
         << "/p/my-dorvane.bmp" << QStringList{"W Original-Wallpaper=/p/my-dorvane.bmp"};
-    QTest::newRow("backslash belongs to a Linux file name")
-        << "/p/a\\dorvane.bmp" << sea << "-"
-        << "/p/a\\dorvane.bmp" << QStringList{"W Original-Wallpaper=/p/a\\dorvane.bmp"};
+    if (QDir::separator() == QLatin1Char('\\'))
+        QTest::newRow("backslash separates folders")
+            << "C:\\p\\a\\dorvane.bmp" << sea << "-" << sea << QStringList{};
+    else
+        QTest::newRow("backslash belongs to a Linux file name")
+            << "/p/a\\dorvane.bmp" << sea << "-"
+            << "/p/a\\dorvane.bmp" << QStringList{"W Original-Wallpaper=/p/a\\dorvane.bmp"};
     QTest::newRow("desktop shows our copy")
         << "/home/ann/Pictures/old.png" << sea
         << "/home/ann/.local/share/dorvane/wallpaper-x1/dorvane.bmp" << sea << QStringList{};

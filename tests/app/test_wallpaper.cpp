@@ -556,10 +556,13 @@ void TestWallpaper::bmpWriteThatCannotStartKeepsOldFile()
         WriteBmp32(CoordinatePicture(8, 8), path);
         QFAIL("no error raised");
     } catch (const EFCreateError& e) {
-        QVERIFY2(e.Text().startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)),
-                 qPrintable(e.Text()));
-        const QString reason =
-            e.Text().mid(QStringLiteral("Cannot create file \"%1\". ").arg(path).size());
+        QVERIFY2(
+            e.Text().startsWith(
+                QStringLiteral("Cannot create file \"%1\". ").arg(QDir::toNativeSeparators(path))),
+            qPrintable(e.Text()));
+        const QString reason = e.Text().mid(QStringLiteral("Cannot create file \"%1\". ")
+                                                .arg(QDir::toNativeSeparators(path))
+                                                .size());
         QVERIFY2(!reason.trimmed().isEmpty(), "no system reason");
     }
     QCOMPARE(ReadAll(FDir->filePath(QStringLiteral("file"))), QByteArray("old"));
@@ -593,7 +596,8 @@ void TestWallpaper::bmpWriteInterruptedKeepsOldFile()
             error = e.Text();
         }
     }
-    QVERIFY2(error.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)),
+    QVERIFY2(error.startsWith(
+                 QStringLiteral("Cannot create file \"%1\". ").arg(QDir::toNativeSeparators(path))),
              qPrintable(error));
     QCOMPARE(ReadAll(path), before);
     QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden),
@@ -630,8 +634,9 @@ void TestWallpaper::generatedPathBesideProgramWhenWritable()
         QVERIFY(tester.Ok());
         path = GeneratedWallpaperPath(bin, data);
     }
-    QCOMPARE(path, beside ? bin + QStringLiteral("/dorvane.bmp")
-                          : data + QStringLiteral("/dorvane/dorvane.bmp"));
+    QCOMPARE(path,
+             QDir::toNativeSeparators(beside ? bin + QStringLiteral("/dorvane.bmp")
+                                             : data + QStringLiteral("/dorvane/dorvane.bmp")));
 }
 
 void TestWallpaper::bmpWriteInLockedFolder_data()
@@ -672,8 +677,10 @@ void TestWallpaper::bmpWriteInLockedFolder()
         QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), picture);
         QCOMPARE(QFileInfo(path).size(), qint64(14 + 40 + 8 * 8 * 4));
     } else {
-        QVERIFY2(error.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)),
-                 qPrintable(error));
+        QVERIFY2(
+            error.startsWith(
+                QStringLiteral("Cannot create file \"%1\". ").arg(QDir::toNativeSeparators(path))),
+            qPrintable(error));
         QCOMPARE(QFile::exists(path), file != QLatin1String("none"));
         if (QFile::exists(path)) QCOMPARE(ReadAll(path), old);
     }

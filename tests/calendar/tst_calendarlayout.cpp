@@ -152,9 +152,13 @@ void TestCalendarLayout::verticalTitleSpacing()
     const int column = 2 * datesSize + datesSize / 2;
     const auto titles = InkBands(calendar.Image, QRect(0, 0, column, calendar.Height()), true);
     QCOMPARE(titles.size(), 3);
+    // The first title starts at the top: its ink begins where a capital's does on the first line.
     // Round capitals overshoot the others by a pixel at most.
+    const QFontMetrics fm(calendar.MonthFont.ToQFont());
+    const int capitalTop = fm.ascent() + fm.tightBoundingRect(QStringLiteral("H")).top();
     const int first = titles[0].first;
-    QVERIFY2(first >= 0 && first <= 6, qPrintable(QString::number(first)));
+    QVERIFY2(qAbs(first - capitalTop) <= 1,
+             qPrintable(QStringLiteral("%1, capitals from %2").arg(first).arg(capitalTop)));
     QVERIFY2(qAbs(titles[1].first - first - secondTitle) <= 1,
              qPrintable(QString::number(titles[1].first - first)));
     QVERIFY2(qAbs(titles[2].first - first - thirdTitle) <= 1,

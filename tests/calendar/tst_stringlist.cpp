@@ -1,6 +1,7 @@
 #include "calendar/Errors.h"
 #include "calendar/RegularFile.h"
 #include "calendar/StringList.h"
+#include "tests/LocaleText.h"
 #include "tests/SpecialFiles.h"
 
 #include <QTemporaryDir>
@@ -64,32 +65,48 @@ void TestStringList::splitLines_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("encoding");
+    const int local = QStringConverter::System;
+    const int utf8 = QStringConverter::Utf8;
 
-    QTest::newRow("LF") << QByteArray("a\nb\n") << QStringList{"a", "b"};
-    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
-    QTest::newRow("CR") << QByteArray("a\rb\r") << QStringList{"a", "b"};
-    QTest::newRow("mixed") << QByteArray("a\r\nb\rc\nd") << QStringList{"a", "b", "c", "d"};
-    QTest::newRow("last line without ending") << QByteArray("a\nb") << QStringList{"a", "b"};
+    QTest::newRow("LF") << QByteArray("a\nb\n") << QStringList{"a", "b"} << local;
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"} << local;
+    QTest::newRow("CR") << QByteArray("a\rb\r") << QStringList{"a", "b"} << local;
+    QTest::newRow("mixed") << QByteArray("a\r\nb\rc\nd") << QStringList{"a", "b", "c", "d"}
+                           << local;
+    QTest::newRow("last line without ending")
+        << QByteArray("a\nb") << QStringList{"a", "b"} << local;
     QTest::newRow("blank lines kept")
-        << QByteArray("a\n\n\r\nb\n") << QStringList{"a", "", "", "b"};
-    QTest::newRow("LF CR is two endings") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
-    QTest::newRow("zero byte ends the text") << QByteArray("a\nb\0c\n", 6) << QStringList{"a", "b"};
-    QTest::newRow("empty") << QByteArray() << QStringList{};
-    // Found by fuzzing: a character cut off at the file's end was dropped silently.
-    QTest::newRow("character cut off at the end")
-        << QByteArray("a=emp\xC3") << QStringList{QStringLiteral("a=emp\uFFFD")};
-    QTest::newRow("character cut off at a line's end")
-        << QByteArray("a=\xC3\nb") << QStringList{QStringLiteral("a=\uFFFD"), "b"};
-    QTest::newRow("U+FEFF first stays") << QByteArray("\xEF\xBB\xBF"
-                                                      "a")
-                                        << QStringList{QStringLiteral("\uFEFFa")};
+        << QByteArray("a\n\n\r\nb\n") << QStringList{"a", "", "", "b"} << local;
+    QTest::newRow("LF CR is two endings")
+        << QByteArray("a\n\rb") << QStringList{"a", "", "b"} << local;
+    QTest::newRow("zero byte ends the text")
+        << QByteArray("a\nb\0c\n", 6) << QStringList{"a", "b"} << local;
+    QTest::newRow("empty") << QByteArray() << QStringList{} << local;
+    if (tests::LocaleIsUtf8()) {
+        // Found by fuzzing: a character cut off at the file's end was dropped silently.
+        QTest::newRow("character cut off at the end")
+            << QByteArray("a=emp\xC3") << QStringList{QStringLiteral("a=emp\uFFFD")} << local;
+        QTest::newRow("character cut off at a line's end")
+            << QByteArray("a=\xC3\nb") << QStringList{QStringLiteral("a=\uFFFD"), "b"} << local;
+        QTest::newRow("U+FEFF first stays") << QByteArray("\xEF\xBB\xBF"
+                                                          "a")
+                                            << QStringList{QStringLiteral("\uFEFFa")} << local;
+    }
+    QTest::newRow("UTF-8: byte-order mark dropped")
+        << QByteArray("\xEF\xBB\xBF"
+                      "\xC3\x9C\nb")
+        << QStringList{QStringLiteral("\u00DC"), "b"} << utf8;
+    QTest::newRow("UTF-8: character cut off at a line's end")
+        << QByteArray("a=\xC3\nb") << QStringList{QStringLiteral("a=\uFFFD"), "b"} << utf8;
 }
 
 void TestStringList::splitLines()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
-    QCOMPARE(SplitTextLines(bytes), lines);
+    QFETCH(int, encoding);
+    QCOMPARE(SplitTextLines(bytes, QStringConverter::Encoding(encoding)), lines);
 }
 
 void TestStringList::loadFromFileReplacesLines()
@@ -114,7 +131,7 @@ void TestStringList::loadFromFileErrors_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing") << "missing"
-                             << "No such file or directory";
+                             << ""; // the system's own reason
     QTest::newRow("folder") << "folder"
                             << "Not a regular file";
     if (tests::HasSpecialFiles) {
@@ -148,6 +165,12 @@ void TestStringList::loadFromFileErrors()
         QVERIFY(file.resize(TextFileLimit + 1)); // sparse: no time or disk spent
     }
 
+    if (reason.isEmpty()) {
+        QFile probe(path);
+        QVERIFY(!probe.open(QIODevice::ReadOnly));
+        reason = probe.errorString();
+    }
+
     TStringList list;
     list.Assign({QStringLiteral("kept=1")});
     try {
@@ -155,7 +178,8 @@ void TestStringList::loadFromFileErrors()
         QFAIL("the file loaded");
     } catch (const EFOpenError& e) {
         // The user sees the full path and the reason.
-        QCOMPARE(e.Text(), QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
+        QCOMPARE(e.Text(), QStringLiteral("Cannot open file \"%1\". %2")
+                               .arg(QDir::toNativeSeparators(path), reason));
     }
     QCOMPARE(list.Lines(), QStringList{"kept=1"});
 }
@@ -171,8 +195,11 @@ void TestStringList::loadFromFileUpToLimit()
     file.write("12-25=Christmas\n");
     QVERIFY(file.resize(TextFileLimit)); // the rest zeros, which end the content
     file.close();
-    const QString link = dir.filePath(QStringLiteral("link.txt"));
-    QVERIFY(QFile::link(path, link));
+    QString link = path;
+    if (tests::HasSymbolicLinks) {
+        link = dir.filePath(QStringLiteral("link.txt"));
+        QVERIFY(QFile::link(path, link));
+    }
 
     TStringList list;
     list.LoadFromFile(link);

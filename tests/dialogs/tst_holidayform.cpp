@@ -2,6 +2,7 @@
 #include "desktop/Desktop.h"
 #include "dialogs/ErrorBox.h"
 #include "dialogs/uEditHDays.h"
+#include "tests/LocaleText.h"
 #include "tests/SpecialFiles.h"
 #include "tests/Unprivileged.h"
 #include "tests/desktop/FileSizeLimit.h"
@@ -164,17 +165,18 @@ private slots:
             << QStringList{"01-01=A", "", "05-01=B", "", "12-25=C", ""}
             << QByteArray("01-01=A\r\n\r\n05-01=B\r\n\r\n12-25=C\r\n");
         // Everything but the line breaks is kept as stored: spaces, tabs, no-break spaces.
+        const QString asStored = QStringLiteral(" 01-01 = A\t\u00a0 ");
+        const QByteArray asStoredBytes = asStored.toLocal8Bit(); // in the system's encoding
         QTest::newRow("text kept as stored")
-            << QByteArray(" 01-01 = A\t\xc2\xa0 \n=B")
-            << QStringList{QString::fromUtf8(" 01-01 = A\t\xc2\xa0 "), "=B"}
-            << QByteArray(" 01-01 = A\t\xc2\xa0 \r\n=B");
+            << asStoredBytes + "\n=B" << QStringList{asStored, "=B"} << asStoredBytes + "\r\n=B";
         QTest::newRow("empty file") << QByteArray() << QStringList{""} << QByteArray();
         // The calendar reads a byte-order mark as part of the first holiday's date.
-        QTest::newRow("byte-order mark kept") << QByteArray("\xef\xbb\xbf"
-                                                            "01-01=A")
-                                              << QStringList{QStringLiteral("\ufeff01-01=A")}
-                                              << QByteArray("\xef\xbb\xbf"
-                                                            "01-01=A");
+        if (tests::LocaleIsUtf8())
+            QTest::newRow("byte-order mark kept") << QByteArray("\xef\xbb\xbf"
+                                                                "01-01=A")
+                                                  << QStringList{QStringLiteral("\ufeff01-01=A")}
+                                                  << QByteArray("\xef\xbb\xbf"
+                                                                "01-01=A");
     }
     void lineBreaksShownAndSaved()
     {
@@ -243,7 +245,7 @@ private slots:
             QVERIFY(QDir().mkdir(Path()));
             WriteAll(Path() + "/inside.txt", old);
         } else if (setup == "removed") {
-            QVERIFY(FDir->remove());
+            if (!FDir->remove()) QSKIP("the system keeps a folder in use as the working folder");
         } else {
             limit.emplace(64); // the write stops part way, as on a full disk
         }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -88,8 +89,10 @@ void TestLanguages::findLanguages_data()
     QTest::newRow("hidden file and directory count")
         << QStringList{".hidden.lng", "folder.lng/"} << QStringList{".hidden", def, "Folder"}
         << QStringList{".hidden", "Folder"};
-    QTest::newRow("no name left out")
-        << QStringList{".lng", ".LNG/"} << QStringList{def} << QStringList{};
+    QTest::newRow("no name from a file")
+        << QStringList{".lng"} << QStringList{def} << QStringList{};
+    QTest::newRow("no name from a directory")
+        << QStringList{".LNG/"} << QStringList{def} << QStringList{};
 }
 
 void TestLanguages::findLanguages()
@@ -360,7 +363,8 @@ void TestLanguages::unreadableFileKeepsTranslations()
     WriteFile(dir.filePath("deutsch.lng"), "Autorun=Autostart\n");
     const QString locked = dir.filePath("locked.lng");
     WriteFile(locked, "Autorun=Gesperrt\n");
-    QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    if (!QFile::setPermissions(locked, QFileDevice::Permissions()))
+        QSKIP("file permissions cannot make a file unreadable here");
 
     TMultiLang lang;
     lang.FindLanguages(dir.path());
@@ -409,11 +413,19 @@ void TestLanguages::translate_data()
     QTest::newRow("text with equals never matches")
         << QByteArray("MM-DD=Name=Falsch\r\n") << "MM-DD=Name"
         << "MM-DD=Name";
-    QTest::newRow("byte-order mark spoils first line")
+    QTest::newRow("byte-order mark is no part of the first line")
         << QByteArray("\xEF\xBB\xBF"
                       "Autorun=Autostart\r\nTile=Kacheln\r\n")
         << "Autorun"
-        << "Autorun";
+        << "Autostart";
+    QTest::newRow("UTF-8 after byte-order mark") << QByteArray("\xEF\xBB\xBF"
+                                                               "Tile=Kacheln\r\nAbout...=\xC3\x9C"
+                                                               "ber...\r\n")
+                                                 << "About..." << QStringLiteral("\u00DCber...");
+    QTest::newRow("byte-order mark later on is text") << QByteArray("Tile=Kacheln\r\n\xEF\xBB\xBF"
+                                                                    "Autorun=Autostart\r\n")
+                                                      << "Autorun"
+                                                      << "Autorun";
     QTest::newRow("line after byte-order mark")
         << QByteArray("\xEF\xBB\xBF"
                       "Autorun=Autostart\r\nTile=Kacheln\r\n")
@@ -429,8 +441,8 @@ void TestLanguages::translate_data()
     QTest::newRow("locale encoding") << QByteArray("About...=\xC3\x9C"
                                                    "ber...\r\n")
                                      << "About..."
-                                     << QString::fromUtf8("\xC3\x9C"
-                                                          "ber...");
+                                     << QString::fromLocal8Bit("\xC3\x9C"
+                                                               "ber...");
 }
 
 void TestLanguages::translate()
@@ -491,6 +503,14 @@ void TestLanguages::shippedFilesAreComplete()
     // Every line names a text of the windows; a misspelt name would never match.
     for (const QString& line : lang.Translations().Lines())
         QVERIFY2(AllTexts.contains(TStringList::NameOf(line)), qPrintable(line));
+    // UTF-8 with the mark that says so, so that it reads alike under every Windows code page.
+    QFile raw(lang.LanguageFile());
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    const QByteArray bytes = raw.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString text = utf8(bytes);
+    QVERIFY(!text.isEmpty() && !utf8.hasError());
 }
 
 QTEST_GUILESS_MAIN(TestLanguages)

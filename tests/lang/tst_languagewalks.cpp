@@ -158,7 +158,8 @@ void TestLanguageWalks::init()
 {
     FDir = std::make_unique<QTemporaryDir>();
     QVERIFY(FDir->isValid());
-    WriteFile(FDir->filePath("deutsch.lng"), "Wallpaper=Hintergrundbild\r\n"
+    WriteFile(FDir->filePath("deutsch.lng"), "\xEF\xBB\xBF" // UTF-8, as the shipped files
+                                             "Wallpaper=Hintergrundbild\r\n"
                                              "Calendar=Kalender\r\n"
                                              "Transparency=Transparenz\r\n"
                                              "Autorun=Autostart\r\n"
