@@ -103,5 +103,9 @@ public:
     int LockTimeoutMs = 60000;
 
 private:
+    // The part of SetDesktopWallpaper done under the refresh lock: the copy and the route. The
+    // reason it failed, else nullopt.
+    std::optional<QString> HandOver(const QString& source);
+
     std::optional<std::uint32_t> FDesktopColor;
 };

@@ -176,14 +176,21 @@ std::optional<std::string> TLinuxDesktop::CurrentWallpaper()
 void TLinuxDesktop::SetDesktopWallpaper(const std::string& path)
 {
     FWallpaperFailed = false;
+    // The notice waits for the user's OK: it comes after the lock is let go, so that no other
+    // refresh waits for that click.
+    const std::optional<QString> failure = [&]() -> std::optional<QString> {
+        const TRefreshLock lock(LockTimeoutMs);
+        if (!lock.Locked()) return lock.Failure();
+        return HandOver(QFile::decodeName(QByteArray::fromStdString(path)));
+    }();
+    if (!failure) return;
     // The notice is one line, whatever line breaks the paths or a program's output hold.
-    const auto fail = [this](QString text) {
-        text.prepend(QStringLiteral("The wallpaper was not set: "));
-        NotifyFailure(text.replace(u'\r', u' ').replace(u'\n', u' ').toLocal8Bit().toStdString());
-    };
-    const QString source = QFile::decodeName(QByteArray::fromStdString(path));
-    const TRefreshLock lock(LockTimeoutMs);
-    if (!lock.Locked()) return fail(lock.Failure());
+    QString text = QStringLiteral("The wallpaper was not set: ") + *failure;
+    NotifyFailure(text.replace(u'\r', u' ').replace(u'\n', u' ').toLocal8Bit().toStdString());
+}
+
+std::optional<QString> TLinuxDesktop::HandOver(const QString& source)
+{
     RemoveStaleCopies(CopiesFolder());
 
     const TDesktopRoute& route = SessionRoute();
@@ -191,10 +198,10 @@ void TLinuxDesktop::SetDesktopWallpaper(const std::string& path)
     // feh draws on the root window, which a desktop's own window hides: it would seem to work.
     if (!known && X11DesktopWindowExists()) {
         const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
-        return fail(QStringLiteral("the desktop (XDG_CURRENT_DESKTOP \"%1\") draws its own "
-                                   "window over the root window and is not one Dorvane knows; "
-                                   "set %2 as its wallpaper by hand")
-                        .arg(desktop, source));
+        return QStringLiteral("the desktop (XDG_CURRENT_DESKTOP \"%1\") draws its own "
+                              "window over the root window and is not one Dorvane knows; "
+                              "set %2 as its wallpaper by hand")
+            .arg(desktop, source);
     }
 
     // A fresh folder for each refresh: desktops keep showing a cached picture for a path they
@@ -203,8 +210,7 @@ void TLinuxDesktop::SetDesktopWallpaper(const std::string& path)
     QDir().mkpath(folder);
     QTemporaryDir fresh(folder + u'/' + CopyPrefix + QStringLiteral("XXXXXX"));
     if (!fresh.isValid())
-        return fail(
-            QStringLiteral("cannot create a folder in %1: %2").arg(folder, fresh.errorString()));
+        return QStringLiteral("cannot create a folder in %1: %2").arg(folder, fresh.errorString());
     const QString copy = fresh.filePath(WallpaperName);
     QFile sourceFile(source);
     // A hard link costs nothing; the next refresh replaces the program's file by a new one, so
@@ -212,25 +218,26 @@ void TLinuxDesktop::SetDesktopWallpaper(const std::string& path)
     const bool linked =
         ::link(QFile::encodeName(source).constData(), QFile::encodeName(copy).constData()) == 0;
     if (!linked && !sourceFile.copy(copy))
-        return fail(
-            QStringLiteral("cannot copy %1 to %2: %3").arg(source, copy, sourceFile.errorString()));
+        return QStringLiteral("cannot copy %1 to %2: %3")
+            .arg(source, copy, sourceFile.errorString());
 
     if (!Mark(fresh.path(), GivenMark))
-        return fail(QStringLiteral("cannot write in %1").arg(fresh.path()));
+        return QStringLiteral("cannot write in %1").arg(fresh.path());
 
     // A desktop that was recognised but did not take the picture (not yet started, a refused
     // value) is not handed to feh: feh's root window would stay hidden under it. The next
     // refresh sets it; until then every copy it names stays.
     TRouteContext context(ProcessTimeoutMs);
     if (!route.Set(context, copy))
-        return fail(known ? context.Failure
-                          : QStringLiteral("no known desktop found; ") + context.Failure);
+        return known ? context.Failure
+                     : QStringLiteral("no known desktop found; ") + context.Failure;
     fresh.setAutoRemove(false);
     QFile::rename(fresh.filePath(GivenMark), fresh.filePath(AcceptedMark));
     RemoveOlderCopies(folder, fresh.path());
     // Earlier versions kept their copies in the common folder; once a desktop shows a copy of
     // its own, the one it showed before is no longer named.
     RemoveOlderCopies(CopiesFolder(), {});
+    return std::nullopt;
 }
 
 std::uint32_t TLinuxDesktop::DesktopColor()

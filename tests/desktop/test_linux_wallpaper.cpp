@@ -102,6 +102,7 @@ private slots:
     void swayQuotesThePath_data();
     void swayQuotesThePath();
     void waitsForAnotherRefresh();
+    void noticeComesAfterTheLockIsFree();
     void staleCopiesGo_data();
     void staleCopiesGo();
     void failureTellsOneLine_data();
@@ -782,6 +783,25 @@ void TestLinuxWallpaper::waitsForAnotherRefresh()
     desktop.SetDesktopWallpaper(QFile::encodeName(MakeSource("third")).toStdString());
     QCOMPARE(notices.size(), 1);
     QCOMPARE(Read(OnlyCopy()), QStringLiteral("third"));
+}
+
+// The notice of a failed refresh waits for the user's OK; the lock is free by then, so that
+// another refresh (the next log-on's) does not wait for that click.
+void TestLinuxWallpaper::noticeComesAfterTheLockIsFree()
+{
+    StandIn(QStringLiteral("feh"), 1);
+    qputenv("XDG_RUNTIME_DIR", FDir->filePath(QStringLiteral("run")).toLocal8Bit());
+    QVERIFY(QDir().mkpath(FDir->filePath(QStringLiteral("run"))));
+    TLinuxDesktop desktop;
+    QList<bool> lockFree; // at each notice
+    desktop.Inform = [&lockFree](const std::string&) {
+        QFile lock(TRefreshLock::FileName());
+        lockFree << (lock.open(QIODevice::ReadWrite) &&
+                     ::flock(lock.handle(), LOCK_EX | LOCK_NB) == 0);
+    };
+    desktop.SetDesktopWallpaper(QFile::encodeName(MakeSource("picture")).toStdString());
+    QCOMPARE(lockFree, QList<bool>{true});
+    QVERIFY(desktop.WallpaperFailed());
 }
 
 void TestLinuxWallpaper::staleCopiesGo_data()
