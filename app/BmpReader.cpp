@@ -1,7 +1,7 @@
 #include "BmpReader.h"
 
 #include "calendar/Errors.h"
-#include "desktop/Desktop.h"
+#include "calendar/ImageMemory.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -157,15 +157,6 @@ std::optional<TPlainBmp> ParsePlainBmp(const uchar* head, std::size_t headSize, 
     bmp.Stride = (width * bits + 31) / 32 * 4;
     if (bmp.PixelsEnd() > fileSize) throw EInvalidGraphic();
     return bmp;
-}
-
-QImage UninitializedImage(int width, int height)
-{
-    const qsizetype rowBytes = qsizetype(width) * 4;
-    auto* memory = static_cast<uchar*>(AllocateImageMemory(std::size_t(rowBytes) * height));
-    if (memory == nullptr) throw EInvalidGraphic(); // no memory for it
-    return QImage(memory, width, height, rowBytes, QImage::Format_RGB32, ReleaseImageMemory,
-                  memory);
 }
 
 QImage TPlainBmp::NewImage() const

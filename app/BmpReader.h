@@ -15,10 +15,6 @@ constexpr qint64 kMaxPictureBytes = qint64(1024) << 20;
 
 class QIODevice;
 
-// A 32-bit image, not initialised, on memory that faults rarely when first written (large
-// images on huge pages where the system gives them). Throws EInvalidGraphic without memory.
-QImage UninitializedImage(int width, int height);
-
 // The layout of a plain BMP file, as its headers give it.
 struct TPlainBmp {
     int Width = 0;

@@ -1,8 +1,8 @@
 #include "SilentRefresh.h"
 
-#include "BmpReader.h"
 #include "Wallpaper.h"
 #include "calendar/Errors.h"
+#include "calendar/ImageMemory.h"
 #include "desktop/Desktop.h"
 
 #include <QFileInfo>

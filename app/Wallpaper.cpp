@@ -211,8 +211,9 @@ void WriteBmp32(const QImage& image, const QString& path)
         return true;
     };
     bool ok = writeAll(reinterpret_cast<const char*>(header), headerBytes);
-    // Rows go out bottom-up in chunks of about a megabyte.
-    const int rowsPerChunk = std::max(1, int((1 << 20) / std::max<quint32>(rowBytes, 1)));
+    // Rows go out bottom-up in chunks of about 64 KiB, which stay in the processor's cache and
+    // cost a handful of first-write faults instead of the 256 of a megabyte.
+    const int rowsPerChunk = std::max(1, int((64 << 10) / std::max<quint32>(rowBytes, 1)));
     std::vector<quint32> chunk(static_cast<std::size_t>(width) * std::size_t(rowsPerChunk));
     for (int y = height - 1; ok && y >= 0;) {
         quint32* to = chunk.data();

@@ -1,9 +1,9 @@
 #include "uMain.h"
 
-#include "BmpReader.h"
 #include "Settings.h"
 #include "Wallpaper.h"
 #include "calendar/Errors.h"
+#include "calendar/ImageMemory.h"
 #include "desktop/Desktop.h"
 #include "dialogs/CaptionFit.h"
 #include "dialogs/ErrorBox.h"

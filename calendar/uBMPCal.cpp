@@ -1,5 +1,7 @@
 #include "uBMPCal.h"
 
+#include "ImageMemory.h"
+
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLocale>
@@ -136,7 +138,7 @@ void Resize(QImage& image, int width, int height)
     }
     if (image.width() != width || image.height() != height ||
         image.format() != QImage::Format_RGB32)
-        image = QImage(width, height, QImage::Format_RGB32);
+        image = UninitializedImage(width, height);
 }
 
 void FillBlack(QImage& image)

@@ -15,7 +15,9 @@ constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
 void* AllocateImageMemory(std::size_t bytes)
 {
-    if (bytes < kHugePage) return std::malloc(bytes);
+    // From a quarter of a huge page on, one fault that clears 2 MiB costs less than the 128 or
+    // more small faults it saves (the calendar's layers in the default font are 0.66 MiB each).
+    if (bytes < kHugePage / 4) return std::malloc(bytes);
     const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     void* memory = std::aligned_alloc(kHugePage, rounded);
     // Where huge pages are given on request only, ask: the first write then faults once per

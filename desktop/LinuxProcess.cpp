@@ -1,5 +1,6 @@
 #include "LinuxDesktop.h"
 
+#include "calendar/ImageMemory.h"
 #include "calendar/RegularFile.h"
 
 #include <QFile>
@@ -40,4 +41,5 @@ void PrepareProcess()
     // ignored, the write fails with EFBIG and is reported like a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
     InstallRegularOpener(OpenRegularWithoutWaiting);
+    InstallImageMemory(AllocateImageMemory, ReleaseImageMemory);
 }
