@@ -11,9 +11,13 @@
 #include "lang/QtTranslations.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMessageBox>
+#include <QStyle>
 #include <cstdio>
+#include <thread>
 
 bool IsSilentArgument(const QString& firstArgument)
 {
@@ -57,11 +61,25 @@ bool ShowsWindows()
     return name != QLatin1String("offscreen") && name != QLatin1String("minimal");
 }
 
+// Qt's Fusion style draws a group box's frame from a PNG, and Qt's image reader first asks every
+// image plugin whether it reads PNG: loading them all takes longer than the rest of the first
+// paint. They load on another processor while the window is built.
+std::jthread LoadImagePluginsForFusion()
+{
+    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+        return {};
+    return std::jthread([] {
+        QBuffer nothing;
+        QImageReader(&nothing, "png").canRead();
+    });
+}
+
 } // namespace
 
 int RunDorvane(int argc, char** argv)
 {
     PrepareProcess();
+    const std::jthread warmUp = StartWarmUp();
     const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const bool silent = IsSilentArgument(first);
     // Run from a log-on script or a timer there may be no display: draw offscreen then.
@@ -114,6 +132,10 @@ int RunDorvane(int argc, char** argv)
         return RunSilent(*platform);
     }
 
+    // The desktop's colour first: its settings load modules of their own, which would otherwise
+    // wait for the image plugins' loading.
+    platform->DesktopColor();
+    const std::jthread imagePlugins = LoadImagePluginsForFusion();
     TMainForm mainForm(*platform);
     Lang.AddForm(&mainForm);
     // Qt fonts carry no character set, so the editor keeps its own font as it is.

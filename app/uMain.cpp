@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace
 {
@@ -493,9 +494,12 @@ void TMainForm::FormCreate()
     const TColor desktop = FPlatform.DesktopColor();
     // The composition at the end covers every pixel: no fill is needed before it.
     Guarded([&] { FScreenImage = UninitializedImage(screenSize.width(), screenSize.height()); });
-    Guarded([&] { FOriginalImage = LoadOriginalPicture(FOriginalPath, screenSize, desktop); });
-    if (FOriginalImage.isNull()) // the picture failed: the plain desktop colour stands in
-        FOriginalImage = BlankImage(screenSize, desktop);
+    // The picture is read on another processor while the calendar renders here.
+    std::future<QImage> picture =
+        std::async(std::launch::async, [path = FOriginalPath, screenSize, desktop] {
+            return LoadOriginalPicture(path, screenSize, desktop);
+        });
+    const qsizetype pictureNotice = FStartupErrors.size();
 
     FCalendar = std::make_unique<TBMPCalendar>();
     FCalendar->FirstWeekDay = FFirstWeekDay;
@@ -509,16 +513,29 @@ void TMainForm::FormCreate()
     FCalendar->FiveDays = ch5days->isChecked();
     FCalendar->Style = ComboItemIndex(cbStyle);
     Guarded([&] { FCalendar->Render(); });
+    {
+        // The picture's notice, if any, keeps its place before the calendar's.
+        const QStringList calendarNotices = FStartupErrors.mid(pictureNotice);
+        FStartupErrors.resize(pictureNotice);
+        Guarded([&] { FOriginalImage = picture.get(); });
+        FStartupErrors += calendarNotices;
+    }
+    if (FOriginalImage.isNull()) // the picture failed: the plain desktop colour stands in
+        FOriginalImage = BlankImage(screenSize, desktop);
     // A stored size the font dialog would not offer, or one whose calendar is larger than the
     // screen, is kept as read; a notice after the window appears points to "Font...".
     if (FCalendar->DatesFont.Size < kMinChosenFontSize || FCalendar->Width() > screenSize.width() ||
         FCalendar->Height() > screenSize.height())
         FFontSizeHint = FCalendar->DatesFont.Size;
 
+    // Each control set here raises its handler as a user's change would; the one composition
+    // after them stands for the two a screen-sized image would otherwise take before it.
+    FHoldComposition = true;
     ChBoxToday->setChecked(s.ShowToday);
     ChBoxEnable->setChecked(s.Autorun);
     TrackBar->setValue(std::clamp(s.Transparency, TrackBar->minimum(), TrackBar->maximum()));
     rgPosition->SetItemIndex(PositionItemFromPair(FTileWallpaper, FWallpaperStyle));
+    FHoldComposition = false;
     Guarded([&] { RenderImage(); });
     FCreating = false;
 }
@@ -546,6 +563,7 @@ void TMainForm::StartupLanguageSteps()
 
 void TMainForm::RenderImage()
 {
+    if (FHoldComposition) return;
     FCalendar->TodayColor = FromQColor(pTodayColor->color());
     FCalendar->CalendarColor = FromQColor(ShapeColor->color());
     FCalendar->HolidayColor = FromQColor(pHollyColor->color());

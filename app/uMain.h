@@ -208,6 +208,7 @@ private:
     QString FStoredLanguage;
     QStringList FStartupErrors;
     bool FCreating = false;
+    bool FHoldComposition = false; // FormCreate composes once after setting the controls
     bool FStartupErrorsShown = false;
     std::optional<int> FFontSizeHint; // the stored size that needs the notice
 };

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 // Accessor of the key "Control Panel\Desktop": the current user's registry key on Windows, an
 // INI file elsewhere. Opened afresh for one operation (a read of all settings, one save) and
@@ -115,6 +116,11 @@ std::unique_ptr<TDesktopPlatform> CreateDesktopPlatform();
 // with an error instead of ending the process, and the files the program reads are opened in a
 // way that never waits (a FIFO given as a file).
 void PrepareProcess();
+
+// Starts, on another processor, what the program will soon wait for and nothing else needs
+// first: the parsing of the font configuration, which every window and calendar needs before
+// its first text. The returned thread is joined when it is destroyed; it may be empty.
+[[nodiscard]] std::jthread StartWarmUp();
 
 // Whether a display can show windows now; decided before any window system is opened.
 bool DisplayAvailable();

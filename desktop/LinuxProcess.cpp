@@ -1,4 +1,5 @@
 #include "LinuxDesktop.h"
+#include "LinuxRoutes.h"
 
 #include "calendar/ImageMemory.h"
 #include "calendar/RegularFile.h"
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,4 +44,18 @@ void PrepareProcess()
     std::signal(SIGXFSZ, SIG_IGN);
     InstallRegularOpener(OpenRegularWithoutWaiting);
     InstallImageMemory(AllocateImageMemory, ReleaseImageMemory);
+}
+
+std::jthread StartWarmUp()
+{
+    const TDesktopRoute& route = DetectRoute(QProcessEnvironment::systemEnvironment());
+    return std::jthread([warmUpRoute = route.WarmUp] {
+        // The desktop's settings are read first, the fonts later.
+        if (warmUpRoute) warmUpRoute();
+        // Fontconfig reads its dozens of configuration files and caches at its first use, some
+        // 7 to 10 ms, which Qt would otherwise spend at the first text of the window or
+        // calendar. A use that starts while this one runs builds its own configuration and
+        // keeps the first one finished: it never waits for this thread, nor breaks.
+        FcInit();
+    });
 }

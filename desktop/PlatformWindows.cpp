@@ -125,6 +125,12 @@ TScreenSize TWinDesktopPlatform::PrimaryScreenSize()
 // Windows has no file-size signal, and a file name never opens a pipe that waits.
 void PrepareProcess() {}
 
+// Windows keeps its fonts ready in the system; nothing to prepare.
+std::jthread StartWarmUp()
+{
+    return {};
+}
+
 std::unique_ptr<TDesktopPlatform> CreateDesktopPlatform()
 {
     return std::make_unique<TWinDesktopPlatform>();

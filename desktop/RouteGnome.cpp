@@ -36,6 +36,9 @@ public:
     }
 
     bool Installed() const { return FSettings != nullptr; }
+    // Writes from here on wait for Apply and reach the desktop as one change: it redraws once.
+    void Delay() { g_settings_delay(FSettings.get()); }
+    void Apply() { g_settings_apply(FSettings.get()); }
     std::optional<QString> Get(const char* key) const
     {
         if (!StringKey(key)) return std::nullopt;
@@ -53,7 +56,9 @@ public:
             g_settings_schema_get_key(FSchema.get(), key), g_settings_schema_key_unref);
         GVariant* variant = g_variant_ref_sink(g_variant_new_string(utf8.constData()));
         const bool inRange = g_settings_schema_key_range_check(schemaKey.get(), variant);
-        const bool written = inRange && g_settings_set_value(FSettings.get(), key, variant);
+        // Delayed writes always succeed: a locked key has to be asked first.
+        const bool written = inRange && g_settings_is_writable(FSettings.get(), key) &&
+                             g_settings_set_value(FSettings.get(), key, variant);
         g_variant_unref(variant);
         return written;
     }
@@ -90,10 +95,21 @@ bool Set(TRouteContext& context, const QString& path)
                context.Fail(QStringLiteral("GSettings refused %1 %2")
                                 .arg(QLatin1String(Schema), QLatin1String(key)));
     };
+    // All the keys or none: a refused one drops those before it.
+    settings.Delay();
     if (!set("picture-options", QStringLiteral("stretched")) || !set("picture-uri", uri))
         return false;
     // picture-uri-dark exists only from GNOME 42 on.
-    return !settings.StringKey("picture-uri-dark") || set("picture-uri-dark", uri);
+    if (settings.StringKey("picture-uri-dark") && !set("picture-uri-dark", uri)) return false;
+    settings.Apply();
+    return true;
+}
+
+// The installed schemas and the settings backend (for dconf, its module), loaded ahead of the
+// first settings read: some milliseconds the refresh or the window would otherwise wait for.
+void WarmUp()
+{
+    TBackgroundSettings();
 }
 
 std::optional<QString> Current(TRouteContext&)
@@ -114,4 +130,4 @@ std::optional<QColor> Color(TRouteContext&)
 
 } // namespace
 
-extern const TDesktopRoute GnomeRoute{"GNOME", Detect, Set, Current, Color};
+extern const TDesktopRoute GnomeRoute{"GNOME", Detect, Set, Current, Color, nullptr, WarmUp};

@@ -11,7 +11,7 @@ PACKAGES=(
     clang libclang-rt-dev
     fonts-liberation2 fonts-dejavu-core
     imagemagick time xvfb xauth x11-utils
-    libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas dconf-gsettings-backend
+    libfontconfig-dev libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas dconf-gsettings-backend
     # the icon sizes, the Debian package and the checks of the installed program
     librsvg2-bin file dpkg-dev desktop-file-utils appstream systemd inotify-tools
     g++-mingw-w64-x86-64 wine wine64 fonts-wine

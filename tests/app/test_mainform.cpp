@@ -5,6 +5,7 @@
 #include "app/Startup.h"
 #include "app/Wallpaper.h"
 #include "app/uMain.h"
+#include "calendar/RegularFile.h"
 #include "dialogs/ErrorBox.h"
 #include "dialogs/uAbout.h"
 #include "dialogs/uEditHDays.h"
@@ -112,6 +113,7 @@ private slots:
     void startupFromStoredValues();
     void startupKeepsBookkeeping();
     void startupFailureGivesUsableWindow();
+    void startupNoticesInReadingOrder();
     void languageBoxSelectsStoredNameIgnoringCase();
     void languageBoxAppliesEachText();
     void holidayEditorShownModallyWithoutReload();
@@ -123,6 +125,15 @@ private slots:
     void silentRefresh();
 
 private:
+    // A file named as a JPEG picture that holds none.
+    QString BrokenPicture()
+    {
+        const QString path = FCwd.filePath(QStringLiteral("photo.jpg"));
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write("no picture at all");
+        return path;
+    }
+
     QStringList FErrors;
     TErrorBoxHook FPreviousHook;
     QTemporaryDir FCwd;
@@ -915,11 +926,7 @@ void TestMainForm::startupKeepsBookkeeping()
 
 void TestMainForm::startupFailureGivesUsableWindow()
 {
-    const QString path = FCwd.filePath(QStringLiteral("photo.jpg"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("no picture at all");
-    f.close();
+    const QString path = BrokenPicture();
     TFakePlatform platform;
     platform.Store.Values["Wallpaper"] = path.toStdString();
     TMainForm form(platform);
@@ -992,6 +999,25 @@ void TestMainForm::languageBoxAppliesEachText()
     form.hide();
     Lang.FindLanguages();
     Lang.SelectLanguage(QStringLiteral("< Default >"));
+}
+
+// The picture is read on another thread while the calendar renders: its notice still comes
+// before the holiday list's, as they are read.
+void TestMainForm::startupNoticesInReadingOrder()
+{
+    const QString path = BrokenPicture();
+    QFile holidays(QStringLiteral("hdays.txt"));
+    const auto removeHolidays = qScopeGuard([&] { holidays.remove(); }); // the folder is shared
+    QVERIFY(holidays.open(QIODevice::WriteOnly));
+    QVERIFY(holidays.resize(TextFileLimit + 1)); // too large for a text file of ours
+    holidays.close();
+    TFakePlatform platform;
+    platform.Store.Values["Wallpaper"] = path.toStdString();
+    TMainForm form(platform);
+    const QStringList notices = form.StartupErrors();
+    QCOMPARE(notices.size(), 2);
+    QCOMPARE(notices[0], QStringLiteral("Bitmap image is not valid"));
+    QVERIFY2(notices[1].contains(QLatin1String("hdays.txt")), qPrintable(notices[1]));
 }
 
 void TestMainForm::holidayEditorShownModallyWithoutReload()

@@ -513,8 +513,24 @@ void TestLinuxWallpaper::gnomeRouteThroughGSettings()
         qputenv("XDG_DATA_HOME", QFile::encodeName(FData));
     }
     qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    // The desktop watches its settings: all keys have to arrive as one change, or it draws the
+    // new picture with the old options first.
+    const std::shared_ptr<GSettings> watched = GnomeBackground();
+    GSettingsSchema* schema = nullptr;
+    g_object_get(watched.get(), "settings-schema", &schema, nullptr);
+    const int keys = g_settings_schema_has_key(schema, "picture-uri-dark") ? 3 : 2;
+    g_settings_schema_unref(schema);
+    QList<int> changes; // the number of keys in each change the desktop sees
+    const auto onChange = +[](GSettings*, gpointer, gint count, gpointer list) -> gboolean {
+        static_cast<QList<int>*>(list)->append(count);
+        return FALSE;
+    };
+    g_signal_connect(watched.get(), "change-event", G_CALLBACK(onChange), &changes);
 
     QCOMPARE(SetWallpaper(MakeSource("picture")), QStringList());
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    QCOMPARE(changes, QList<int>{keys});
     const QString copy = OnlyCopy();
     QVERIFY(!copy.isEmpty());
 
