@@ -59,6 +59,7 @@ TRefreshComposition ComposeForRefresh(TDesktopPlatform& platform)
     calendar.SetHollyDays(QStringLiteral("hdays.txt"));
     calendar.FiveDays = s.FiveDays;
     calendar.Style = s.Style >= 0 && s.Style < kStyleItems ? s.Style : -1;
+    FinishWarmUp(); // the calendar's first text comes next
     calendar.Render();
     calendar.TodayColor = s.TodayColor & 0xFFFFFF;
     calendar.CalendarColor = s.CalendarColor & 0xFFFFFF;

@@ -79,7 +79,7 @@ std::jthread LoadImagePluginsForFusion()
 int RunDorvane(int argc, char** argv)
 {
     PrepareProcess();
-    const std::jthread warmUp = StartWarmUp();
+    StartWarmUp();
     const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const bool silent = IsSilentArgument(first);
     // Run from a log-on script or a timer there may be no display: draw offscreen then.
@@ -132,6 +132,7 @@ int RunDorvane(int argc, char** argv)
         return RunSilent(*platform);
     }
 
+    FinishWarmUp(); // the window's first text comes next
     // The desktop's colour first: its settings load modules of their own, which would otherwise
     // wait for the image plugins' loading.
     platform->DesktopColor();

@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 // Accessor of the key "Control Panel\Desktop": the current user's registry key on Windows, an
 // INI file elsewhere. Opened afresh for one operation (a read of all settings, one save) and
@@ -118,9 +117,13 @@ std::unique_ptr<TDesktopPlatform> CreateDesktopPlatform();
 void PrepareProcess();
 
 // Starts, on another processor, what the program will soon wait for and nothing else needs
-// first: the parsing of the font configuration, which every window and calendar needs before
-// its first text. The returned thread is joined when it is destroyed; it may be empty.
-[[nodiscard]] std::jthread StartWarmUp();
+// first: the desktop's settings and the parsing of the font configuration, which every window
+// and calendar needs before its first text. Called once, first thing in the program.
+void StartWarmUp();
+// Waits for the warm-up to end; called right before the first text is measured or drawn: a font
+// use that started while the warm-up runs would parse the font configuration a second time.
+// Returns at once when there is no warm-up.
+void FinishWarmUp();
 
 // Whether a display can show windows now; decided before any window system is opened.
 bool DisplayAvailable();

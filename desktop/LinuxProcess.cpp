@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 QString OpenRegularWithoutWaiting(QFile& file)
@@ -46,16 +47,27 @@ void PrepareProcess()
     InstallImageMemory(AllocateImageMemory, ReleaseImageMemory);
 }
 
-std::jthread StartWarmUp()
+namespace
+{
+
+std::jthread WarmUp; // joined at the latest when the program ends
+
+} // namespace
+
+void StartWarmUp()
 {
     const TDesktopRoute& route = DetectRoute(QProcessEnvironment::systemEnvironment());
-    return std::jthread([warmUpRoute = route.WarmUp] {
+    WarmUp = std::jthread([warmUpRoute = route.WarmUp] {
         // The desktop's settings are read first, the fonts later.
         if (warmUpRoute) warmUpRoute();
         // Fontconfig reads its dozens of configuration files and caches at its first use, some
         // 7 to 10 ms, which Qt would otherwise spend at the first text of the window or
-        // calendar. A use that starts while this one runs builds its own configuration and
-        // keeps the first one finished: it never waits for this thread, nor breaks.
+        // calendar.
         FcInit();
     });
+}
+
+void FinishWarmUp()
+{
+    if (WarmUp.joinable()) WarmUp.join();
 }

@@ -126,10 +126,8 @@ TScreenSize TWinDesktopPlatform::PrimaryScreenSize()
 void PrepareProcess() {}
 
 // Windows keeps its fonts ready in the system; nothing to prepare.
-std::jthread StartWarmUp()
-{
-    return {};
-}
+void StartWarmUp() {}
+void FinishWarmUp() {}
 
 std::unique_ptr<TDesktopPlatform> CreateDesktopPlatform()
 {
