@@ -114,9 +114,15 @@ refresh_size() {
     : >"$home/g.txt"
     : >"$home/f.txt"
     : >"$home/c.txt"
+    # Each timed run starts with no file left unwritten by the run before it (sync, untimed):
+    # "dorvane /g" makes its file durable before it names it, and on ext4 that flush would
+    # otherwise also write out the 8 MB or more that the floor and the one-liner left behind.
     for _ in $(seq "$runs"); do
+        sync
         time_one "${g[@]}" >>"$home/g.txt"
+        sync
         time_one "${f[@]}" >>"$home/f.txt"
+        sync
         time_one "${c[@]}" >>"$home/c.txt"
     done
     local gm fm cm gp fp cpk
