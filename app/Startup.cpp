@@ -11,13 +11,9 @@
 #include "lang/QtTranslations.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMessageBox>
-#include <QStyle>
 #include <cstdio>
-#include <thread>
 
 bool IsSilentArgument(const QString& firstArgument)
 {
@@ -59,19 +55,6 @@ bool ShowsWindows()
 {
     const QString name = QGuiApplication::platformName();
     return name != QLatin1String("offscreen") && name != QLatin1String("minimal");
-}
-
-// Qt's Fusion style draws a group box's frame from a PNG, and Qt's image reader first asks every
-// image plugin whether it reads PNG: loading them all takes longer than the rest of the first
-// paint. They load on another processor while the window is built.
-std::jthread LoadImagePluginsForFusion()
-{
-    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-        return {};
-    return std::jthread([] {
-        QBuffer nothing;
-        QImageReader(&nothing, "png").canRead();
-    });
 }
 
 } // namespace
@@ -132,11 +115,6 @@ int RunDorvane(int argc, char** argv)
         return RunSilent(*platform);
     }
 
-    FinishWarmUp(); // the window's first text comes next
-    // The desktop's colour first: its settings load modules of their own, which would otherwise
-    // wait for the image plugins' loading.
-    platform->DesktopColor();
-    const std::jthread imagePlugins = LoadImagePluginsForFusion();
     TMainForm mainForm(*platform);
     Lang.AddForm(&mainForm);
     // Qt fonts carry no character set, so the editor keeps its own font as it is.

@@ -1,13 +1,18 @@
 #include "Widgets.h"
 
 #include <QButtonGroup>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+#include <QStylePainter>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <qdrawutil.h>
 
 namespace
 {
@@ -64,6 +69,21 @@ double RelativeLuminance(const QColor& c)
         return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
     };
     return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+// The picture Fusion draws a group box's frame from, read as PNG without asking the image
+// plugins first: Qt's reader otherwise loads every one of them to ask whether it reads PNG,
+// the longest step of the window's first paint.
+const QPixmap& FusionGroupFramePicture()
+{
+    static const QPixmap picture = [] {
+        QImageReader reader(
+            QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"),
+            "png");
+        reader.setAutoDetectImageFormat(false);
+        return QPixmap::fromImage(reader.read());
+    }();
+    return picture;
 }
 
 } // namespace
@@ -211,6 +231,31 @@ void TRadioGroup::SetItemIndex(int index)
     for (QAbstractButton* b : FGroup->buttons())
         b->setChecked(false);
     FGroup->setExclusive(true);
+}
+
+void TRadioGroup::paintEvent(QPaintEvent* event)
+{
+    const bool fusion = style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+    if (!fusion || FusionGroupFramePicture().isNull()) {
+        QGroupBox::paintEvent(event);
+        return;
+    }
+    // Fusion's frame as Fusion draws it, from the picture read without the plugins; the rest is
+    // the style's own.
+    QStylePainter painter(this);
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    // The frame starts below the caption, or near the top when there is none.
+    int top = 3;
+    if (isCheckable() || !title().isEmpty())
+        top += std::max(style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, &option, this),
+                        option.fontMetrics.height());
+    const QRect frame =
+        style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, this);
+    qDrawBorderPixmap(&painter, frame.adjusted(0, top, 0, 0), QMargins(6, 6, 6, 6),
+                      FusionGroupFramePicture());
+    option.subControls &= ~QStyle::SC_GroupBoxFrame;
+    painter.drawComplexControl(QStyle::CC_GroupBox, option);
 }
 
 TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent)

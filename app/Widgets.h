@@ -78,6 +78,9 @@ public:
 signals:
     void clicked();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QStringList FItems;
     QButtonGroup* FGroup = nullptr;

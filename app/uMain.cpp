@@ -1,5 +1,6 @@
 #include "uMain.h"
 
+#include "Picture.h"
 #include "Settings.h"
 #include "Wallpaper.h"
 #include "calendar/Errors.h"
@@ -32,6 +33,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <future>
 
 namespace
@@ -46,6 +48,9 @@ constexpr int kPanelFrame = 7;
 constexpr int kConfigDesignWidth = 137;
 constexpr QSize kColumnDesign(121, 617);
 constexpr int kColumnMargin = 8;
+// The items of the style box and the track bar's range.
+constexpr int kStyleItems = 2;
+constexpr int kTrackBarMax = 64;
 
 QColor ToQColor(TColor c)
 {
@@ -55,6 +60,113 @@ QColor ToQColor(TColor c)
 TColor FromQColor(const QColor& c)
 {
     return RgbToColor(c.rgb());
+}
+
+// The calendar's options as FormCreate gives them.
+struct TCalendarChoice {
+    int FirstWeekDay = 1;
+    int Holiday = 1;
+    TFont Font;
+    bool ShowToday = true;
+    bool FiveDays = false;
+    int Style = 0;
+    bool operator==(const TCalendarChoice&) const = default;
+
+    void ApplyTo(TBMPCalendar& calendar) const
+    {
+        calendar.FirstWeekDay = FirstWeekDay;
+        calendar.Holiday = Holiday;
+        calendar.DatesFont = Font;
+        calendar.DatesFont.Color = 0xFFFFFF;
+        calendar.MonthFont = Font;
+        calendar.MonthFont.Color = 0xFFFFFF;
+        calendar.ShowToday = ShowToday;
+        calendar.FiveDays = FiveDays;
+        calendar.Style = Style;
+    }
+};
+
+// The values of one composition of the screen image.
+struct TCompositionChoice {
+    int TileWallpaper = 0;
+    int WallpaperStyle = 0;
+    int Top = 0;
+    int Left = 0;
+    std::uint8_t Alpha = 0;
+    TColor Calendar = 0;
+    TColor Holiday = 0;
+    TColor Today = 0;
+    TColor Desktop = 0;
+    bool operator==(const TCompositionChoice&) const = default;
+
+    void Compose(QImage& screen, const QImage& original, TBMPCalendar& calendar) const
+    {
+        calendar.TodayColor = Today;
+        calendar.CalendarColor = Calendar;
+        calendar.HolidayColor = Holiday;
+        ComposeScreen(screen, original, calendar, TileWallpaper, WallpaperStyle, Desktop, Top, Left,
+                      Alpha);
+    }
+};
+
+// The composition the window's controls call for.
+TCompositionChoice ShownComposition(const TMainForm& form, TColor desktop)
+{
+    return {form.FTileWallpaper,
+            form.FWallpaperStyle,
+            form.FCalendarTop,
+            form.FCalendarLeft,
+            AlphaFromTrackBar(form.TrackBar->value()),
+            FromQColor(form.ShapeColor->color()),
+            FromQColor(form.pHollyColor->color()),
+            FromQColor(form.pTodayColor->color()),
+            desktop};
+}
+
+// What the start makes on other processors. Each failure is kept to be reported in the order
+// a start on one processor meets them: the picture's, the holiday list's, the render's.
+struct TEarlyScreen {
+    std::unique_ptr<TBMPCalendar> Calendar;
+    QImage Original; // null when the picture failed
+    QImage Screen;   // the screen image, composed when Composed says so
+    bool Composed = false;
+    std::exception_ptr PictureError;
+    std::exception_ptr HolidaysError;
+    std::exception_ptr RenderError;
+};
+
+TEarlyScreen MakeEarlyScreen(const TCalendarChoice& calendar, const TCompositionChoice& composition,
+                             const QString& picturePath, QSize screenSize, QImage screen)
+{
+    // The warm-up holds the other processor until then; the window is built on this one.
+    FinishWarmUp();
+    TEarlyScreen made;
+    // The picture first: the window's controls take Qt's font database for their first texts
+    // meanwhile, which the calendar's text would otherwise wait for.
+    try {
+        made.Original = LoadOriginalPicture(picturePath, screenSize, composition.Desktop);
+    } catch (...) {
+        made.PictureError = std::current_exception();
+    }
+    made.Calendar = std::make_unique<TBMPCalendar>();
+    calendar.ApplyTo(*made.Calendar);
+    try {
+        made.Calendar->SetHollyDays(QStringLiteral("hdays.txt"));
+    } catch (...) {
+        made.HolidaysError = std::current_exception();
+    }
+    try {
+        made.Calendar->Render();
+    } catch (...) {
+        made.RenderError = std::current_exception();
+    }
+    made.Screen = std::move(screen);
+    // Anything unusual (a failed step, no screen image) is left to FormCreate's own composition.
+    if (!made.RenderError && !made.Original.isNull() && !made.Screen.isNull()) {
+        composition.Compose(made.Screen, made.Original, *made.Calendar);
+        made.Composed = true;
+    }
+    return made;
 }
 
 QFont DialogFont(const TFont& f)
@@ -156,6 +268,17 @@ int ComboItemIndex(const QComboBox* box)
     return box->findText(box->currentText(), Qt::MatchExactly);
 }
 
+struct TMainForm::TStartup {
+    TSettings Settings;
+    QSize ScreenSize;
+    TColor Desktop = 0;
+    // Made from the settings as FormCreate will set the controls; FormCreate takes over what
+    // matches the controls as they turn out and makes the rest again.
+    TCalendarChoice Calendar;
+    TCompositionChoice Composition;
+    std::future<TEarlyScreen> Made;
+};
+
 TMainForm::TMainForm(TDesktopPlatform& platform, QWidget* parent)
     : QWidget(parent), FPlatform(platform)
 {
@@ -164,6 +287,9 @@ TMainForm::TMainForm(TDesktopPlatform& platform, QWidget* parent)
                         owner);
         return box.exec() == QMessageBox::Yes;
     };
+    // The calendar and the picture are made while the controls are built.
+    PrepareStart();
+    FinishWarmUp(); // the controls' first texts come next
     CreateComponents();
     ConnectHandlers();
     FormCreate();
@@ -278,7 +404,7 @@ void TMainForm::CreateComponents()
     lTrans = label("lTrans", "Transparency", 8, 168);
     TrackBar = Named(new QSlider(Qt::Horizontal, column), "TrackBar");
     place(TrackBar, QRect(0, 184, kColumnDesign.width(), 20), TColumnPlace::ToRightEdge);
-    TrackBar->setRange(0, 64);
+    TrackBar->setRange(0, kTrackBarMax);
     TrackBar->setValue(48);
     TrackBar->setTickPosition(QSlider::NoTicks);
     lFirstDay = label("lFirstDay", "First day of week", 8, 208);
@@ -444,21 +570,56 @@ void TMainForm::ReportError(const QString& text)
         ShowErrorBox(text);
 }
 
-void TMainForm::FormCreate()
+void TMainForm::PrepareStart()
 {
     FCreating = true;
+    FStartup = std::make_unique<TStartup>();
+    TStartup& start = *FStartup;
     const TScreenSize screen = FPlatform.PrimaryScreenSize();
-    const QSize screenSize(std::max(1, screen.Width), std::max(1, screen.Height));
+    start.ScreenSize = QSize(std::max(1, screen.Width), std::max(1, screen.Height));
 
-    TSettings s;
-    s.CalendarLeft = screenSize.width() / 3 * 2;
+    TSettings& s = start.Settings;
+    s.CalendarLeft = start.ScreenSize.width() / 3 * 2;
     Guarded([&] {
         const std::unique_ptr<TRegIniFile> key = FPlatform.OpenKey();
         std::optional<QString> shown;
         if (const std::optional<std::string> current = FPlatform.CurrentWallpaper())
             shown = QString::fromLocal8Bit(current->c_str());
-        s = ReadSettings(*key, screenSize.width(), kMenuFontCharset, shown);
+        s = ReadSettings(*key, start.ScreenSize.width(), kMenuFontCharset, shown);
     });
+    start.Desktop = FPlatform.DesktopColor();
+    // The composition covers every pixel: no fill is needed before it.
+    QImage screenImage;
+    Guarded([&] {
+        screenImage = UninitializedImage(start.ScreenSize.width(), start.ScreenSize.height());
+    });
+
+    start.Calendar = {s.FirstWeekDay, s.Holiday,
+                      s.Font,         s.ShowToday,
+                      s.FiveDays,     s.Style >= 0 && s.Style < kStyleItems ? s.Style : -1};
+    int tile = s.TileWallpaper;
+    int style = s.WallpaperStyle;
+    if (const int item = PositionItemFromPair(tile, style); item >= 0)
+        PairFromPositionItem(item, tile, style);
+    start.Composition = {tile,
+                         style,
+                         s.CalendarTop,
+                         s.CalendarLeft,
+                         AlphaFromTrackBar(std::clamp(s.Transparency, 0, kTrackBarMax)),
+                         FromQColor(ToQColor(s.CalendarColor)),
+                         FromQColor(ToQColor(s.HolidayColor)),
+                         FromQColor(ToQColor(s.TodayColor)),
+                         start.Desktop};
+    start.Made = std::async(std::launch::async, MakeEarlyScreen, start.Calendar, start.Composition,
+                            s.OriginalPath, start.ScreenSize, std::move(screenImage));
+}
+
+void TMainForm::FormCreate()
+{
+    FCreating = true;
+    TStartup& start = *FStartup;
+    const TSettings& s = start.Settings;
+    const QSize screenSize = start.ScreenSize;
     FOriginalPath = s.OriginalPath;
     FTileWallpaper = s.TileWallpaper;
     FWallpaperStyle = s.WallpaperStyle;
@@ -491,35 +652,28 @@ void TMainForm::FormCreate()
             FFirstWeekDay >= 0 && FFirstWeekDay < cbFirstWeekDay->count() ? FFirstWeekDay : -1);
     }
 
-    const TColor desktop = FPlatform.DesktopColor();
-    // The composition at the end covers every pixel: no fill is needed before it.
-    Guarded([&] { FScreenImage = UninitializedImage(screenSize.width(), screenSize.height()); });
-    // The picture is read on another processor while the calendar renders here.
-    std::future<QImage> picture =
-        std::async(std::launch::async, [path = FOriginalPath, screenSize, desktop] {
-            return LoadOriginalPicture(path, screenSize, desktop);
-        });
-    const qsizetype pictureNotice = FStartupErrors.size();
-
-    FCalendar = std::make_unique<TBMPCalendar>();
-    FCalendar->FirstWeekDay = FFirstWeekDay;
-    FCalendar->Holiday = FHoliday;
-    FCalendar->DatesFont = FontDialog->Font;
-    FCalendar->DatesFont.Color = 0xFFFFFF;
-    FCalendar->MonthFont = FontDialog->Font;
-    FCalendar->MonthFont.Color = 0xFFFFFF;
-    FCalendar->ShowToday = s.ShowToday;
-    Guarded([&] { FCalendar->SetHollyDays(QStringLiteral("hdays.txt")); });
-    FCalendar->FiveDays = ch5days->isChecked();
-    FCalendar->Style = ComboItemIndex(cbStyle);
-    Guarded([&] { FCalendar->Render(); });
-    {
-        // The picture's notice, if any, keeps its place before the calendar's.
-        const QStringList calendarNotices = FStartupErrors.mid(pictureNotice);
-        FStartupErrors.resize(pictureNotice);
-        Guarded([&] { FOriginalImage = picture.get(); });
-        FStartupErrors += calendarNotices;
+    TEarlyScreen made = start.Made.get();
+    FScreenImage = std::move(made.Screen);
+    // The notices in the order of the steps: the picture's, then the calendar's.
+    Guarded([&] {
+        if (made.PictureError) std::rethrow_exception(made.PictureError);
+        FOriginalImage = std::move(made.Original);
+    });
+    const TCalendarChoice calendar{FFirstWeekDay,        FHoliday,
+                                   FontDialog->Font,     s.ShowToday,
+                                   ch5days->isChecked(), ComboItemIndex(cbStyle)};
+    if (calendar == start.Calendar) {
+        FCalendar = std::move(made.Calendar);
+        for (const std::exception_ptr& error : {made.HolidaysError, made.RenderError})
+            if (error) Guarded([&] { std::rethrow_exception(error); });
+    } else {
+        made.Composed = false;
+        FCalendar = std::make_unique<TBMPCalendar>();
+        calendar.ApplyTo(*FCalendar);
+        Guarded([&] { FCalendar->SetHollyDays(QStringLiteral("hdays.txt")); });
+        Guarded([&] { FCalendar->Render(); });
     }
+    const TColor desktop = start.Desktop;
     if (FOriginalImage.isNull()) // the picture failed: the plain desktop colour stands in
         FOriginalImage = BlankImage(screenSize, desktop);
     // A stored size the font dialog would not offer, or one whose calendar is larger than the
@@ -536,7 +690,11 @@ void TMainForm::FormCreate()
     TrackBar->setValue(std::clamp(s.Transparency, TrackBar->minimum(), TrackBar->maximum()));
     rgPosition->SetItemIndex(PositionItemFromPair(FTileWallpaper, FWallpaperStyle));
     FHoldComposition = false;
-    Guarded([&] { RenderImage(); });
+    if (made.Composed && ShownComposition(*this, FPlatform.DesktopColor()) == start.Composition)
+        WPImage->update();
+    else
+        Guarded([&] { RenderImage(); });
+    FStartup.reset();
     FCreating = false;
 }
 
@@ -564,12 +722,8 @@ void TMainForm::StartupLanguageSteps()
 void TMainForm::RenderImage()
 {
     if (FHoldComposition) return;
-    FCalendar->TodayColor = FromQColor(pTodayColor->color());
-    FCalendar->CalendarColor = FromQColor(ShapeColor->color());
-    FCalendar->HolidayColor = FromQColor(pHollyColor->color());
-    ComposeScreen(FScreenImage, FOriginalImage, *FCalendar, FTileWallpaper, FWallpaperStyle,
-                  FPlatform.DesktopColor(), FCalendarTop, FCalendarLeft,
-                  AlphaFromTrackBar(TrackBar->value()));
+    ShownComposition(*this, FPlatform.DesktopColor())
+        .Compose(FScreenImage, FOriginalImage, *FCalendar);
     WPImage->update();
 }
 

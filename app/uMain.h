@@ -176,6 +176,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct TStartup;
+    // Reads the settings, then starts on other processors what they call for: the calendar,
+    // the picture and the first composition. FormCreate takes them over.
+    void PrepareStart();
     void CreateComponents();
     void ConnectHandlers();
     void ColorPanelClick(TPanel* panel);
@@ -210,5 +214,6 @@ private:
     bool FCreating = false;
     bool FHoldComposition = false; // FormCreate composes once after setting the controls
     bool FStartupErrorsShown = false;
-    std::optional<int> FFontSizeHint; // the stored size that needs the notice
+    std::optional<int> FFontSizeHint;   // the stored size that needs the notice
+    std::unique_ptr<TStartup> FStartup; // from PrepareStart to FormCreate
 };

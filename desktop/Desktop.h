@@ -116,13 +116,13 @@ std::unique_ptr<TDesktopPlatform> CreateDesktopPlatform();
 // way that never waits (a FIFO given as a file).
 void PrepareProcess();
 
-// Starts, on another processor, what the program will soon wait for and nothing else needs
+// Starts, on other processors, what the program will soon wait for and nothing else needs
 // first: the desktop's settings and the parsing of the font configuration, which every window
 // and calendar needs before its first text. Called once, first thing in the program.
 void StartWarmUp();
 // Waits for the warm-up to end; called right before the first text is measured or drawn: a font
 // use that started while the warm-up runs would parse the font configuration a second time.
-// Returns at once when there is no warm-up.
+// Any thread may wait, any number of times; returns at once when there is no warm-up.
 void FinishWarmUp();
 
 // Whether a display can show windows now; decided before any window system is opened.

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <functional>
+#include <future>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -50,24 +52,41 @@ void PrepareProcess()
 namespace
 {
 
-std::jthread WarmUp; // joined at the latest when the program ends
+// Joined at the latest when the program ends.
+std::jthread FontsWarmUp;
+std::jthread SettingsWarmUp;
+// Ready when each warm-up has ended; set before any other thread starts.
+std::shared_future<void> FontsReady;
+std::shared_future<void> SettingsReady;
+
+// Runs work on a thread of its own; the future is ready when it has ended.
+std::shared_future<void> StartThread(std::jthread& thread, std::function<void()> work)
+{
+    std::promise<void> done;
+    std::shared_future<void> ready = done.get_future().share();
+    thread = std::jthread([work = std::move(work), done = std::move(done)]() mutable {
+        work();
+        done.set_value();
+    });
+    return ready;
+}
 
 } // namespace
 
 void StartWarmUp()
 {
+    // Fontconfig reads its dozens of configuration files and caches at its first use, some 7 to
+    // 10 ms, which Qt would otherwise spend at the first text of the window or calendar.
+    FontsReady = StartThread(FontsWarmUp, [] { FcInit(); });
+    // The desktop's settings on a third thread: each alone takes about as long as making Qt's
+    // application object, and one after the other the window waited for the second.
     const TDesktopRoute& route = DetectRoute(QProcessEnvironment::systemEnvironment());
-    WarmUp = std::jthread([warmUpRoute = route.WarmUp] {
-        // The desktop's settings are read first, the fonts later.
-        if (warmUpRoute) warmUpRoute();
-        // Fontconfig reads its dozens of configuration files and caches at its first use, some
-        // 7 to 10 ms, which Qt would otherwise spend at the first text of the window or
-        // calendar.
-        FcInit();
-    });
+    if (route.WarmUp) SettingsReady = StartThread(SettingsWarmUp, route.WarmUp);
 }
 
 void FinishWarmUp()
 {
-    if (WarmUp.joinable()) WarmUp.join();
+    // Copies: any thread may wait.
+    for (const std::shared_future<void>& ready : {FontsReady, SettingsReady})
+        if (ready.valid()) ready.wait();
 }

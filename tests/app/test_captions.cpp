@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -88,6 +89,8 @@ private slots:
 
     void panelCaptionContrast_data();
     void panelCaptionContrast();
+    void groupFrameAsFusionDrawsIt_data();
+    void groupFrameAsFusionDrawsIt();
 
 private:
     void StartUp(const QString& storedLanguage, const QString& languageDir = LanguageDir);
@@ -323,6 +326,48 @@ void TestCaptions::panelCaptionContrast()
             QVERIFY2(c != other || other == panel, qPrintable(c.name()));
         }
     QVERIFY(captionDrawn);
+}
+
+void TestCaptions::groupFrameAsFusionDrawsIt_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("the designed position box") << QSize(105, 65) << QStringLiteral("Position");
+    QTest::newRow("a wider box") << QSize(180, 90) << QStringLiteral("Posición");
+    QTest::newRow("a flat box") << QSize(105, 24) << QStringLiteral("Position");
+    QTest::newRow("no caption") << QSize(105, 65) << QString();
+}
+
+// The radio group draws Fusion's group frame itself (Fusion's own way loads every image plugin);
+// it must look the same as Fusion's, caption and all.
+void TestCaptions::groupFrameAsFusionDrawsIt()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, caption);
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QVERIFY(fusion);
+    TRadioGroup ours;
+    QGroupBox theirs;
+    ours.setText(caption);
+    theirs.setTitle(caption);
+    for (QWidget* box : {static_cast<QWidget*>(&ours), static_cast<QWidget*>(&theirs)}) {
+        box->setStyle(fusion.get());
+        box->resize(size);
+    }
+    const QImage a = ours.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage b = theirs.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(a.size(), b.size());
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int difference =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q))});
+            QVERIFY2(difference <= 1, qPrintable(QStringLiteral("(%1, %2): %3 where Fusion has %4")
+                                                     .arg(x)
+                                                     .arg(y)
+                                                     .arg(QColor(p).name(), QColor(q).name())));
+        }
 }
 
 QTEST_MAIN(TestCaptions)

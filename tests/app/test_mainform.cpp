@@ -876,6 +876,11 @@ void TestMainForm::startupFromStoredValues_data()
     QTest::newRow("unknown style renders horizontal")
         << TValues{{"Calendar-Style", "5"}, {"Calendar-ShowToday", "0"}} << 64 << 0 << QPoint(0, 0)
         << 1 << 0 << -1 << QList<int>{1, 1, -1, 0} << QPoint(852, 10);
+    QTest::newRow("colours with a top byte, five days")
+        << TValues{{"CalendarColor", "-16777216"}, // 0xFF000000: black with a flag byte
+                   {"HolidayColor", "305419896"},  // 0x12345678
+                   {"Calendar-5days", "1"}}
+        << 64 << 0 << QPoint(0, 0) << 1 << 0 << 0 << defaults << QPoint(852, 10);
     QTest::newRow("odd texts read as defaults")
         << TValues{{"Transparency", "lots"}, {"CalendarTop", "0"}, {"CalendarLeft", "-7"}} << 64
         << 0 << QPoint(0, 0) << 1 << 0 << 0 << defaults << QPoint(-7, 10);
@@ -892,7 +897,15 @@ void TestMainForm::startupFromStoredValues()
     QFETCH(int, styleItem);
     QFETCH(QList<int>, calendar);
     QFETCH(QPoint, place);
+    // A picture smaller than the screen, so that centring, tiling and stretching differ.
+    QImage small(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x)
+            small.setPixel(x, y, qRgb(x * 6, y * 8, 90));
+    const QString picture = FCwd.filePath(QStringLiteral("small.bmp"));
+    QVERIFY(small.save(picture, "BMP"));
     TFakePlatform platform;
+    platform.Store.Values["Wallpaper"] = picture.toStdString();
     for (const auto& [name, value] : stored)
         platform.Store.Values[name.toStdString()] = value.toStdString();
     TMainForm form(platform);
@@ -908,6 +921,14 @@ void TestMainForm::startupFromStoredValues()
     QCOMPARE(form.ChBoxToday->isChecked(), bool(calendar[3]));
     QCOMPARE(QPoint(form.FCalendarLeft, form.FCalendarTop), place);
     QCOMPARE(form.FScreenImage.size(), QSize(1280, 1024));
+    // The calendar and the preview made while the window was built are the ones its controls
+    // call for now.
+    QCOMPARE(c.FiveDays, form.ch5days->isChecked());
+    QCOMPARE(c.DatesFont.Size, form.FontDialog->Font.Size);
+    const QImage shown = form.FScreenImage.copy();
+    form.FCalendar->Render();
+    form.RenderImage();
+    QCOMPARE(form.FScreenImage, shown);
     // Both week-day boxes list the locale's day names, Sunday first.
     QCOMPARE(form.cbHoliday->count(), 7);
     QCOMPARE(form.cbFirstWeekDay->itemText(0), LocaleNames().LongDayNames[0]);
