@@ -1,11 +1,13 @@
 // Benchmarks of the screen composition.
 
 #include "app/Wallpaper.h"
+#include "calendar/ImageMemory.h"
 
 #include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstring>
 
 namespace
 {
@@ -45,6 +47,20 @@ void BM_LoadPicture_3840x2160(benchmark::State& state)
     LoadLoop(state, [](const QString& path) { return LoadPicture(path); });
 }
 BENCHMARK(BM_LoadPicture_3840x2160)->Unit(benchmark::kMicrosecond);
+
+// What any read of a picture into a new screen-sized image pays before its first pixel: the
+// memory from the system, written once (the system clears each page at its first write). The
+// part of BM_LoadPicture_3840x2160 that no reader can save.
+void BM_NewScreen_3840x2160(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QImage image = UninitializedImage(3840, 2160);
+        std::memset(image.bits(), 0x40, std::size_t(image.sizeInBytes()));
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetBytesProcessed(state.iterations() * 3840 * 2160 * 4);
+}
+BENCHMARK(BM_NewScreen_3840x2160)->Unit(benchmark::kMicrosecond);
 
 // The same file through Qt's own decoder, for comparison.
 void BM_LoadPictureQt_3840x2160(benchmark::State& state)
