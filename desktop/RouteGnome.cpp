@@ -1,6 +1,5 @@
 // GNOME and the desktops built on it (Budgie, Pantheon, Unity, GNOME Flashback): their
-// background settings, in the process through GIO's GSettings, which Qt brings along already; a
-// refresh starts no program here.
+// background settings, in the process through GIO's GSettings; a refresh starts no program here.
 
 // GLib's headers first: Qt's "signals" keyword would otherwise rename a member of theirs.
 #include <gio/gio.h>
@@ -8,6 +7,7 @@
 #include "LinuxDesktop.h"
 #include "LinuxRoutes.h"
 
+#include <dlfcn.h>
 #include <memory>
 
 namespace
@@ -15,35 +15,75 @@ namespace
 
 constexpr const char* Schema = "org.gnome.desktop.background";
 
-// The schema of the background settings as installed, and the settings through it. Every key
-// is checked through the schema before use: GSettings ends the process on a key it does not
-// know or a value outside the key's range.
+// The GIO functions the route calls, each by its name without "g_".
+#define DORVANE_GIO_FUNCTIONS(F)                                                                   \
+    F(free)                                                                                        \
+    F(object_unref)                                                                                \
+    F(settings_apply) F(settings_delay) F(settings_get_string) F(settings_is_writable)             \
+        F(settings_new_full) F(settings_schema_get_key) F(settings_schema_has_key)                 \
+            F(settings_schema_key_get_value_type) F(settings_schema_key_range_check)               \
+                F(settings_schema_key_unref) F(settings_schema_source_get_default)                 \
+                    F(settings_schema_source_lookup) F(settings_schema_unref)                      \
+                        F(settings_set_value) F(settings_sync) F(variant_new_string)               \
+                            F(variant_ref_sink) F(variant_type_equal) F(variant_unref)
+
+// GIO, loaded at its first use. Linked to the program, it and the six libraries it brings took
+// some 3 ms of every start on every desktop before the program's first line; loaded here, only
+// the GNOME family pays, and on the warm-up's thread.
+struct TGio {
+#define DORVANE_GIO_MEMBER(name) decltype(&g_##name) name = nullptr;
+    DORVANE_GIO_FUNCTIONS(DORVANE_GIO_MEMBER)
+#undef DORVANE_GIO_MEMBER
+};
+
+// Null when the system has no GIO: GNOME's settings are then out of reach like a missing schema.
+const TGio* Gio()
+{
+    static const std::unique_ptr<const TGio> gio = []() -> std::unique_ptr<const TGio> {
+        void* library = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return nullptr;
+        auto table = std::make_unique<TGio>();
+        bool complete = true;
+#define DORVANE_GIO_LOOKUP(name)                                                                   \
+    table->name = reinterpret_cast<decltype(table->name)>(dlsym(library, "g_" #name));             \
+    complete = complete && table->name != nullptr;
+        DORVANE_GIO_FUNCTIONS(DORVANE_GIO_LOOKUP)
+#undef DORVANE_GIO_LOOKUP
+        if (complete) return table;
+        return nullptr; // the library stays: GIO's own modules may be loaded already
+    }();
+    return gio.get();
+}
+
 class TBackgroundSettings
 {
 public:
     TBackgroundSettings()
     {
+        if (FGio == nullptr) return;
+        FSchema = {nullptr, FGio->settings_schema_unref};
+        FSettings = {nullptr, FGio->object_unref};
         // The default source lists the schemas installed (XDG_DATA_DIRS, GSETTINGS_SCHEMA_DIR);
         // it may be missing altogether.
-        if (GSettingsSchemaSource* source = g_settings_schema_source_get_default())
-            FSchema.reset(g_settings_schema_source_lookup(source, Schema, TRUE));
-        if (FSchema) FSettings.reset(g_settings_new_full(FSchema.get(), nullptr, nullptr));
+        if (GSettingsSchemaSource* source = FGio->settings_schema_source_get_default())
+            FSchema.reset(FGio->settings_schema_source_lookup(source, Schema, TRUE));
+        if (FSchema) FSettings.reset(FGio->settings_new_full(FSchema.get(), nullptr, nullptr));
     }
     ~TBackgroundSettings()
     {
         // Writes leave the process only here; the refresh may end right after.
-        if (FSettings) g_settings_sync();
+        if (FSettings) FGio->settings_sync();
     }
 
     bool Installed() const { return FSettings != nullptr; }
     // Writes from here on wait for Apply and reach the desktop as one change: it redraws once.
-    void Delay() { g_settings_delay(FSettings.get()); }
-    void Apply() { g_settings_apply(FSettings.get()); }
+    void Delay() { FGio->settings_delay(FSettings.get()); }
+    void Apply() { FGio->settings_apply(FSettings.get()); }
     std::optional<QString> Get(const char* key) const
     {
         if (!StringKey(key)) return std::nullopt;
         const std::unique_ptr<gchar, decltype(&g_free)> value(
-            g_settings_get_string(FSettings.get(), key), g_free);
+            FGio->settings_get_string(FSettings.get(), key), FGio->free);
         return QString::fromUtf8(value.get());
     }
     // False when the schema lacks the key, the value is outside its range (a choice the
@@ -52,29 +92,32 @@ public:
     {
         if (!StringKey(key)) return false;
         const QByteArray utf8 = value.toUtf8();
-        const std::unique_ptr<GSettingsSchemaKey, decltype(&g_settings_schema_key_unref)> schemaKey(
-            g_settings_schema_get_key(FSchema.get(), key), g_settings_schema_key_unref);
-        GVariant* variant = g_variant_ref_sink(g_variant_new_string(utf8.constData()));
-        const bool inRange = g_settings_schema_key_range_check(schemaKey.get(), variant);
+        const TSchemaKey schemaKey = Key(key);
+        GVariant* variant = FGio->variant_ref_sink(FGio->variant_new_string(utf8.constData()));
+        const bool inRange = FGio->settings_schema_key_range_check(schemaKey.get(), variant);
         // Delayed writes always succeed: a locked key has to be asked first.
-        const bool written = inRange && g_settings_is_writable(FSettings.get(), key) &&
-                             g_settings_set_value(FSettings.get(), key, variant);
-        g_variant_unref(variant);
+        const bool written = inRange && FGio->settings_is_writable(FSettings.get(), key) &&
+                             FGio->settings_set_value(FSettings.get(), key, variant);
+        FGio->variant_unref(variant);
         return written;
     }
     bool StringKey(const char* key) const
     {
-        if (!FSettings || !g_settings_schema_has_key(FSchema.get(), key)) return false;
-        const std::unique_ptr<GSettingsSchemaKey, decltype(&g_settings_schema_key_unref)> schemaKey(
-            g_settings_schema_get_key(FSchema.get(), key), g_settings_schema_key_unref);
-        return g_variant_type_equal(g_settings_schema_key_get_value_type(schemaKey.get()),
-                                    G_VARIANT_TYPE_STRING);
+        if (!FSettings || !FGio->settings_schema_has_key(FSchema.get(), key)) return false;
+        return FGio->variant_type_equal(FGio->settings_schema_key_get_value_type(Key(key).get()),
+                                        G_VARIANT_TYPE_STRING);
     }
 
 private:
-    std::unique_ptr<GSettingsSchema, decltype(&g_settings_schema_unref)> FSchema{
-        nullptr, g_settings_schema_unref};
-    std::unique_ptr<GSettings, decltype(&g_object_unref)> FSettings{nullptr, g_object_unref};
+    using TSchemaKey = std::unique_ptr<GSettingsSchemaKey, decltype(&g_settings_schema_key_unref)>;
+    TSchemaKey Key(const char* key) const
+    {
+        return {FGio->settings_schema_get_key(FSchema.get(), key), FGio->settings_schema_key_unref};
+    }
+
+    const TGio* FGio = Gio();
+    std::unique_ptr<GSettingsSchema, decltype(&g_settings_schema_unref)> FSchema{nullptr, nullptr};
+    std::unique_ptr<GSettings, decltype(&g_object_unref)> FSettings{nullptr, nullptr};
 };
 
 bool Detect(const TSession& session)
