@@ -79,6 +79,9 @@ private:
 // The folder of the program's copies: $XDG_DATA_HOME/dorvane.
 QString CopiesFolder();
 
+// How long one program a desktop's route runs may take, unless told otherwise.
+constexpr int DefaultProcessTimeoutMs = 20000;
+
 class TLinuxDesktop : public TDesktopPlatform
 {
 public:
@@ -98,7 +101,7 @@ public:
     std::optional<TScreenSize> DesktopScreenSize() override;
 
     // How long one external program may take.
-    int ProcessTimeoutMs = 20000;
+    int ProcessTimeoutMs = DefaultProcessTimeoutMs;
     // How long a refresh waits for another one to end.
     int LockTimeoutMs = 60000;
 

@@ -5,13 +5,14 @@
 #include "calendar/RegularFile.h"
 
 #include <QFile>
+#include <QThread>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
-#include <functional>
 #include <future>
 #include <sys/stat.h>
 #include <thread>
@@ -54,39 +55,100 @@ namespace
 
 // Joined at the latest when the program ends.
 std::jthread FontsWarmUp;
-std::jthread SettingsWarmUp;
+std::jthread DesktopWarmUp;
+
+// The desktop's answers of the warm-up; an outer nullopt where it did not answer.
+struct TEarlyAnswers {
+    const TDesktopRoute* Route = nullptr;
+    std::optional<std::optional<QString>> Current;
+    std::optional<std::optional<QColor>> Color;
+};
+
 // Ready when each warm-up has ended; set before any other thread starts.
 std::shared_future<void> FontsReady;
-std::shared_future<void> SettingsReady;
+std::shared_future<TEarlyAnswers> EarlyAnswers;
+std::atomic_flag CurrentTaken;
+std::atomic_flag ColorTaken;
 
-// Runs work on a thread of its own; the future is ready when it has ended.
-std::shared_future<void> StartThread(std::jthread& thread, std::function<void()> work)
+// Runs work on a thread of its own; the future holds its result, or what it threw.
+template <class TWork> auto StartThread(std::jthread& thread, TWork work)
 {
-    std::promise<void> done;
-    std::shared_future<void> ready = done.get_future().share();
+    using TResult = decltype(work());
+    std::promise<TResult> done;
+    std::shared_future<TResult> ready = done.get_future().share();
     thread = std::jthread([work = std::move(work), done = std::move(done)]() mutable {
-        work();
-        done.set_value();
+        try {
+            if constexpr (std::is_void_v<TResult>) {
+                work();
+                done.set_value();
+            } else {
+                done.set_value(work());
+            }
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
     });
     return ready;
+}
+
+// The early answers when they were asked of this route and not yet taken.
+const TEarlyAnswers* TakeEarly(const TDesktopRoute& route, std::atomic_flag& taken)
+{
+    // A copy: any thread may wait.
+    const std::shared_future<TEarlyAnswers> answers = EarlyAnswers;
+    if (!answers.valid() || taken.test_and_set()) return nullptr;
+    const TEarlyAnswers& early = answers.get();
+    return early.Route == &route ? &early : nullptr;
 }
 
 } // namespace
 
 void StartWarmUp()
 {
+    // Qt takes the first thread that makes an object of its for the main thread: this one
+    // makes it before the warm-up's threads do (a route's program run is such an object).
+    QThread::currentThread();
     // Fontconfig reads its dozens of configuration files and caches at its first use, some 7 to
     // 10 ms, which Qt would otherwise spend at the first text of the window or calendar.
     FontsReady = StartThread(FontsWarmUp, [] { FcInit(); });
-    // The desktop's settings on a third thread: each alone takes about as long as making Qt's
-    // application object, and one after the other the window waited for the second.
+    // The desktop on a third thread: its settings loaded (GNOME's schemas and backend), then
+    // the picture it shows and its colour asked, which on most desktops takes a program's run
+    // each. The refresh and the window ask for both first thing.
+    CurrentTaken.clear();
+    ColorTaken.clear();
     const TDesktopRoute& route = DetectRoute(QProcessEnvironment::systemEnvironment());
-    if (route.WarmUp) SettingsReady = StartThread(SettingsWarmUp, route.WarmUp);
+    EarlyAnswers = StartThread(DesktopWarmUp, [&route] {
+        if (route.WarmUp) route.WarmUp();
+        TEarlyAnswers answers;
+        answers.Route = &route;
+        // Whatever goes wrong here is left for the first ask to meet again, on its own thread.
+        TRouteContext context(DefaultProcessTimeoutMs);
+        try {
+            if (route.Current) answers.Current = route.Current(context);
+        } catch (...) {
+        }
+        try {
+            if (route.Color) answers.Color = route.Color(context);
+        } catch (...) {
+        }
+        return answers;
+    });
 }
 
 void FinishWarmUp()
 {
-    // Copies: any thread may wait.
-    for (const std::shared_future<void>& ready : {FontsReady, SettingsReady})
-        if (ready.valid()) ready.wait();
+    // A copy: any thread may wait.
+    if (const std::shared_future<void> ready = FontsReady; ready.valid()) ready.wait();
+}
+
+std::optional<std::optional<QString>> TakeEarlyCurrent(const TDesktopRoute& route)
+{
+    const TEarlyAnswers* early = TakeEarly(route, CurrentTaken);
+    return early ? early->Current : std::nullopt;
+}
+
+std::optional<std::optional<QColor>> TakeEarlyColor(const TDesktopRoute& route)
+{
+    const TEarlyAnswers* early = TakeEarly(route, ColorTaken);
+    return early ? early->Color : std::nullopt;
 }

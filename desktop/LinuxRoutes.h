@@ -89,6 +89,13 @@ struct TDesktopRoute {
 const TDesktopRoute& DetectRoute(const QProcessEnvironment& env);
 const TDesktopRoute& FallbackRoute();
 
+// What the warm-up asked the session's desktop at the program's start, on its own thread: the
+// picture it shows and its colour. Each is handed out once, and only for the route it was asked
+// of; nothing when no warm-up asked, after that, or for another route. Waits while the warm-up
+// is still asking.
+std::optional<std::optional<QString>> TakeEarlyCurrent(const TDesktopRoute& route);
+std::optional<std::optional<QColor>> TakeEarlyColor(const TDesktopRoute& route);
+
 // A GVariant text literal of a string, as gsettings parses its value argument.
 QString GVariantString(const QString& text);
 // The string of a GVariant text literal as gsettings prints it ('...' or "..." with

@@ -167,8 +167,13 @@ std::optional<std::string> TLinuxDesktop::CurrentWallpaper()
 {
     const TDesktopRoute& route = SessionRoute();
     if (!route.Current) return std::nullopt;
-    TRouteContext context(ProcessTimeoutMs);
-    const std::optional<QString> path = route.Current(context);
+    std::optional<QString> path;
+    if (std::optional<std::optional<QString>> early = TakeEarlyCurrent(route)) {
+        path = std::move(*early);
+    } else {
+        TRouteContext context(ProcessTimeoutMs);
+        path = route.Current(context);
+    }
     if (!path) return std::nullopt;
     return QFile::encodeName(*path).toStdString();
 }
@@ -245,7 +250,9 @@ std::uint32_t TLinuxDesktop::DesktopColor()
     if (FDesktopColor) return *FDesktopColor;
     const TDesktopRoute& route = SessionRoute();
     std::optional<QColor> c;
-    if (route.Color) {
+    if (std::optional<std::optional<QColor>> early = TakeEarlyColor(route)) {
+        c = *early;
+    } else if (route.Color) {
         TRouteContext context(ProcessTimeoutMs);
         c = route.Color(context);
     }

@@ -19,13 +19,15 @@ constexpr const char* Schema = "org.gnome.desktop.background";
 #define DORVANE_GIO_FUNCTIONS(F)                                                                   \
     F(free)                                                                                        \
     F(object_unref)                                                                                \
-    F(settings_apply) F(settings_delay) F(settings_get_string) F(settings_is_writable)             \
-        F(settings_new_full) F(settings_schema_get_key) F(settings_schema_has_key)                 \
-            F(settings_schema_key_get_value_type) F(settings_schema_key_range_check)               \
-                F(settings_schema_key_unref) F(settings_schema_source_get_default)                 \
-                    F(settings_schema_source_lookup) F(settings_schema_unref)                      \
-                        F(settings_set_value) F(settings_sync) F(variant_new_string)               \
-                            F(variant_ref_sink) F(variant_type_equal) F(variant_unref)
+    F(settings_apply)                                                                              \
+    F(settings_delay)                                                                              \
+    F(settings_get_string) F(settings_is_writable) F(settings_new_full) F(settings_schema_get_key) \
+        F(settings_schema_has_key) F(settings_schema_key_get_value_type)                           \
+            F(settings_schema_key_range_check) F(settings_schema_key_unref)                        \
+                F(settings_schema_source_get_default) F(settings_schema_source_lookup)             \
+                    F(settings_schema_unref) F(settings_set_value) F(settings_sync)                \
+                        F(variant_new_string) F(variant_ref_sink) F(variant_type_equal)            \
+                            F(variant_unref)
 
 // GIO, loaded at its first use. Linked to the program, it and the six libraries it brings took
 // some 3 ms of every start on every desktop before the program's first line; loaded here, only

@@ -112,6 +112,7 @@ private slots:
     void currentWallpaper();
     void desktopColour();
     void xfceDesktopColour();
+    void warmUpAsksTheDesktopOnceAhead();
     void kdeDesktopColour_data();
     void kdeDesktopColour();
     void primaryScreenInPhysicalPixels();
@@ -1111,6 +1112,33 @@ void TestLinuxWallpaper::xfceDesktopColour()
             "-p) [ \"$4\" = /backdrop/screen0/monitorA/workspace0/rgba1 ] && "
             "printf 'Value is an array with 4 items:\\n\\n0.2\\n0.4\\n1.000000\\n1\\n' ;; esac");
     QCOMPARE(TLinuxDesktop().DesktopColor(), 0x00FF6633u);
+}
+
+// The program's start asks the desktop for its picture and colour on the warm-up's thread; the
+// first asks take those answers, later ones and another desktop's ask again.
+void TestLinuxWallpaper::warmUpAsksTheDesktopOnceAhead()
+{
+    qputenv("XDG_CURRENT_DESKTOP", "XFCE");
+    StandIn(QStringLiteral("xfconf-query"), 0,
+            "case \"$3\" in -l) printf '%s\\n' /backdrop/screen0/monitorA/workspace0/last-image "
+            "/backdrop/screen0/monitorA/workspace0/rgba1 ;; "
+            "-p) case \"$4\" in */last-image) echo /pictures/sea.png ;; "
+            "*/rgba1) printf 'Value is an array with 4 items:\\n\\n0.2\\n0.4\\n1\\n1\\n' ;; "
+            "esac ;; esac");
+    StartWarmUp();
+    TLinuxDesktop desktop;
+    QCOMPARE(desktop.CurrentWallpaper(), std::optional<std::string>("/pictures/sea.png"));
+    QCOMPARE(desktop.DesktopColor(), 0x00FF6633u);
+    const qsizetype asked = Calls().size();
+    QCOMPARE(asked, 4); // the list and the value, for each
+    QCOMPARE(TLinuxDesktop().CurrentWallpaper(), std::optional<std::string>("/pictures/sea.png"));
+    QCOMPARE(Calls().size(), asked + 2);
+
+    // Answers asked of one desktop are not another's.
+    StartWarmUp();
+    QVERIFY(!TakeEarlyCurrent(FallbackRoute()));
+    QVERIFY(TakeEarlyColor(FallbackRoute()) == std::nullopt);
+    FinishWarmUp(); // the environment changes in the next test
 }
 
 void TestLinuxWallpaper::kdeDesktopColour_data()
