@@ -62,7 +62,6 @@ bool ShowsWindows()
 int RunDorvane(int argc, char** argv)
 {
     PrepareProcess();
-    StartWarmUp();
     const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const bool silent = IsSilentArgument(first);
     // Run from a log-on script or a timer there may be no display: draw offscreen then.
@@ -71,6 +70,8 @@ int RunDorvane(int argc, char** argv)
         const std::string platforms = WindowlessPlatforms();
         if (!platforms.empty()) qputenv("QT_QPA_PLATFORM", platforms.c_str());
     }
+    // After the environment's last change: the warm-up's threads read it.
+    StartWarmUp();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dorvane"));
