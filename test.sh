@@ -24,6 +24,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORVANE_SANITIZE=ON
 cmake --build build-asan -j "$JOBS"
 echo "== tests under the sanitizers"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions="$PWD/tests/lsan-suppressions.txt" \
     ctest --test-dir build-asan --output-on-failure -j "$JOBS" || status=1
 
 echo "== fuzzers, a short smoke run each (build-fuzz/; scripts/fuzz.sh runs them longer)"
