@@ -20,6 +20,9 @@
 namespace
 {
 
+// UTF-8's byte-order mark, which Qt's reader skips at the start of the file.
+const QByteArray kByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+
 // One line of the file as a key=value pair, or nothing for a section, comment or blank line.
 struct TIniLine {
     QByteArray Raw;
@@ -89,7 +92,7 @@ QByteArray EscapedKey(const QString& key)
 // Splits the file into lines, keeping each line's own bytes for a faithful rewrite.
 QList<TIniLine> ParseIni(QByteArray data)
 {
-    if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
+    if (data.startsWith(kByteOrderMark)) data.remove(0, kByteOrderMark.size());
     QList<TIniLine> lines;
     bool inGeneral = true; // keys before any section belong to [General]
     qsizetype pos = 0;
@@ -364,7 +367,9 @@ bool TIniKey::WriteRaw(const std::string& name, const std::string& value)
         }
     }
 
-    QByteArray data;
+    // The byte-order mark the reading skipped stays: a second one is part of the first line,
+    // which dropping the first would turn into a section.
+    QByteArray data = old->startsWith(kByteOrderMark) ? kByteOrderMark : QByteArray();
     for (const TIniLine& line : lines)
         data += line.Raw + '\n';
     if (FPending) {

@@ -205,6 +205,12 @@ void TestIniKey::writeKeepsOtherValues_data()
                                   << QStringList();
     QTest::newRow("comment kept") << QByteArray("; mine\n[General]\nHoliday=6\n")
                                   << QStringList{"Holiday=6"};
+    QTest::newRow("byte-order mark kept")
+        << QByteArray("\xEF\xBB\xBF[Other]\nKeep=1\n") << QStringList{"Other/Keep=1"};
+    // The second mark is part of the first line, which is no section then: a rewrite that
+    // dropped the first would make it one.
+    QTest::newRow("two byte-order marks kept")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[Other]\nHoliday=5\n") << QStringList{"Holiday=5"};
 }
 
 // Each operation writes only its own values; the others, also in other sections, stay.
