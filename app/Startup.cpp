@@ -71,7 +71,7 @@ int RunDorvane(int argc, char** argv)
         if (!platforms.empty()) qputenv("QT_QPA_PLATFORM", platforms.c_str());
     }
     // After the environment's last change: the warm-up's threads read it.
-    StartWarmUp();
+    StartWarmUp(silent ? TWarmUpUse::Refresh : TWarmUpUse::Window);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dorvane"));

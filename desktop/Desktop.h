@@ -117,9 +117,12 @@ std::unique_ptr<TDesktopPlatform> CreateDesktopPlatform();
 void PrepareProcess();
 
 // Starts, on other processors, what the program will soon wait for and nothing else needs
-// first: the desktop's settings and the parsing of the font configuration, which every window
-// and calendar needs before its first text. Called once, first thing in the program.
-void StartWarmUp();
+// first: the desktop's settings, picture and colour, and the parsing of the font configuration,
+// which every window and calendar needs before its first text. Called once, first thing in the
+// program, after its last change of the environment (the warm-up reads it); the window and the
+// silent refresh spread the work differently.
+enum class TWarmUpUse { Refresh, Window };
+void StartWarmUp(TWarmUpUse use);
 // Waits for the warm-up to end; called right before the first text is measured or drawn: a font
 // use that started while the warm-up runs would parse the font configuration a second time.
 // Any thread may wait, any number of times; returns at once when there is no warm-up.

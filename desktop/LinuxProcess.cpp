@@ -103,21 +103,17 @@ const TEarlyAnswers* TakeEarly(const TDesktopRoute& route, std::atomic_flag& tak
 
 } // namespace
 
-void StartWarmUp()
+void StartWarmUp(TWarmUpUse use)
 {
     // Qt takes the first thread that makes an object of its for the main thread: this one
     // makes it before the warm-up's threads do (a route's program run is such an object).
     QThread::currentThread();
-    // Fontconfig reads its dozens of configuration files and caches at its first use, some 7 to
-    // 10 ms, which Qt would otherwise spend at the first text of the window or calendar.
-    FontsReady = StartThread(FontsWarmUp, [] { FcInit(); });
-    // The desktop on a third thread: its settings loaded (GNOME's schemas and backend), then
-    // the picture it shows and its colour asked, which on most desktops takes a program's run
-    // each. The refresh and the window ask for both first thing.
     CurrentTaken.clear();
     ColorTaken.clear();
     const TDesktopRoute& route = DetectRoute(QProcessEnvironment::systemEnvironment());
-    EarlyAnswers = StartThread(DesktopWarmUp, [&route] {
+    // The desktop: its settings loaded (GNOME's schemas and backend), then the picture it shows
+    // and its colour asked, which on most desktops takes a program's run each.
+    const auto desktop = [&route] {
         if (route.WarmUp) route.WarmUp();
         TEarlyAnswers answers;
         answers.Route = &route;
@@ -132,6 +128,28 @@ void StartWarmUp()
         } catch (...) {
         }
         return answers;
+    };
+    // Fontconfig reads its dozens of configuration files and caches at its first use, some 7 to
+    // 10 ms, which Qt would otherwise spend at the first text of the window or calendar.
+    const auto fonts = [] { FcInit(); };
+    if (use == TWarmUpUse::Window) {
+        // The window asks for the desktop's answers and makes its first texts at once: a
+        // thread for each.
+        EarlyAnswers = StartThread(DesktopWarmUp, desktop);
+        FontsReady = StartThread(FontsWarmUp, fonts);
+        return;
+    }
+    // The refresh reads the picture in between: one thread, so that the main one keeps its
+    // processor; the desktop first, which the refresh asks first.
+    std::promise<TEarlyAnswers> answered;
+    std::promise<void> fontsDone;
+    EarlyAnswers = answered.get_future().share();
+    FontsReady = fontsDone.get_future().share();
+    DesktopWarmUp = std::jthread([desktop, fonts, answered = std::move(answered),
+                                  fontsDone = std::move(fontsDone)]() mutable {
+        answered.set_value(desktop());
+        fonts();
+        fontsDone.set_value();
     });
 }
 

@@ -126,7 +126,7 @@ TScreenSize TWinDesktopPlatform::PrimaryScreenSize()
 void PrepareProcess() {}
 
 // Windows keeps its fonts ready in the system; nothing to prepare.
-void StartWarmUp() {}
+void StartWarmUp(TWarmUpUse) {}
 void FinishWarmUp() {}
 
 std::unique_ptr<TDesktopPlatform> CreateDesktopPlatform()

@@ -21,7 +21,8 @@ constexpr const char* Schema = "org.gnome.desktop.background";
     F(object_unref)                                                                                \
     F(settings_apply)                                                                              \
     F(settings_delay)                                                                              \
-    F(settings_get_string) F(settings_is_writable) F(settings_new_full) F(settings_schema_get_key) \
+    F(settings_get_string)                                                                         \
+    F(settings_is_writable) F(settings_new_full) F(settings_schema_get_key)                        \
         F(settings_schema_has_key) F(settings_schema_key_get_value_type)                           \
             F(settings_schema_key_range_check) F(settings_schema_key_unref)                        \
                 F(settings_schema_source_get_default) F(settings_schema_source_lookup)             \

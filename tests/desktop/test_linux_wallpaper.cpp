@@ -1125,7 +1125,7 @@ void TestLinuxWallpaper::warmUpAsksTheDesktopOnceAhead()
             "-p) case \"$4\" in */last-image) echo /pictures/sea.png ;; "
             "*/rgba1) printf 'Value is an array with 4 items:\\n\\n0.2\\n0.4\\n1\\n1\\n' ;; "
             "esac ;; esac");
-    StartWarmUp();
+    StartWarmUp(TWarmUpUse::Refresh);
     TLinuxDesktop desktop;
     QCOMPARE(desktop.CurrentWallpaper(), std::optional<std::string>("/pictures/sea.png"));
     QCOMPARE(desktop.DesktopColor(), 0x00FF6633u);
@@ -1135,7 +1135,7 @@ void TestLinuxWallpaper::warmUpAsksTheDesktopOnceAhead()
     QCOMPARE(Calls().size(), asked + 2);
 
     // Answers asked of one desktop are not another's.
-    StartWarmUp();
+    StartWarmUp(TWarmUpUse::Refresh);
     QVERIFY(!TakeEarlyCurrent(FallbackRoute()));
     QVERIFY(TakeEarlyColor(FallbackRoute()) == std::nullopt);
     FinishWarmUp(); // the environment changes in the next test

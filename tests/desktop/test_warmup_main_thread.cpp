@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     setenv("PATH", folder, 1);
     setenv("XDG_CURRENT_DESKTOP", "XFCE", 1);
 
-    StartWarmUp();
+    StartWarmUp(TWarmUpUse::Window);
     // The application object comes while the warm-up's thread waits for the desktop's program.
     usleep(200'000);
     const QCoreApplication app(argc, argv);
