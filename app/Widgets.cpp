@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
@@ -74,15 +75,17 @@ double RelativeLuminance(const QColor& c)
 // The picture Fusion draws a group box's frame from, read as PNG without asking the image
 // plugins first: Qt's reader otherwise loads every one of them to ask whether it reads PNG,
 // the longest step of the window's first paint.
-const QPixmap& FusionGroupFramePicture()
+QPixmap FusionGroupFramePicture()
 {
-    static const QPixmap picture = [] {
-        QImageReader reader(
-            QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"),
-            "png");
-        reader.setAutoDetectImageFormat(false);
-        return QPixmap::fromImage(reader.read());
-    }();
+    // Kept in Qt's pixmap cache, as Qt's own styles keep theirs.
+    const QString key = QStringLiteral("dorvane-fusion-groupbox");
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture)) return picture;
+    QImageReader reader(
+        QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    picture = QPixmap::fromImage(reader.read());
+    QPixmapCache::insert(key, picture);
     return picture;
 }
 
@@ -236,7 +239,8 @@ void TRadioGroup::SetItemIndex(int index)
 void TRadioGroup::paintEvent(QPaintEvent* event)
 {
     const bool fusion = style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
-    if (!fusion || FusionGroupFramePicture().isNull()) {
+    const QPixmap picture = fusion ? FusionGroupFramePicture() : QPixmap();
+    if (picture.isNull()) {
         QGroupBox::paintEvent(event);
         return;
     }
@@ -252,8 +256,7 @@ void TRadioGroup::paintEvent(QPaintEvent* event)
                         option.fontMetrics.height());
     const QRect frame =
         style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, this);
-    qDrawBorderPixmap(&painter, frame.adjusted(0, top, 0, 0), QMargins(6, 6, 6, 6),
-                      FusionGroupFramePicture());
+    qDrawBorderPixmap(&painter, frame.adjusted(0, top, 0, 0), QMargins(6, 6, 6, 6), picture);
     option.subControls &= ~QStyle::SC_GroupBoxFrame;
     painter.drawComplexControl(QStyle::CC_GroupBox, option);
 }

@@ -138,7 +138,8 @@ struct TEarlyScreen {
 TEarlyScreen MakeEarlyScreen(const TCalendarChoice& calendar, const TCompositionChoice& composition,
                              const QString& picturePath, QSize screenSize, QImage screen)
 {
-    // The warm-up holds the other processor until then; the window is built on this one.
+    // After the fonts' warm-up, which holds the other processor until then; the calendar's
+    // text needs it too.
     FinishWarmUp();
     TEarlyScreen made;
     // The picture first: the window's controls take Qt's font database for their first texts

@@ -92,13 +92,13 @@ template <class TWork> auto StartThread(std::jthread& thread, TWork work)
 }
 
 // The early answers when they were asked of this route and not yet taken.
-const TEarlyAnswers* TakeEarly(const TDesktopRoute& route, std::atomic_flag& taken)
+std::optional<TEarlyAnswers> TakeEarly(const TDesktopRoute& route, std::atomic_flag& taken)
 {
     // A copy: any thread may wait.
     const std::shared_future<TEarlyAnswers> answers = EarlyAnswers;
-    if (!answers.valid() || taken.test_and_set()) return nullptr;
-    const TEarlyAnswers& early = answers.get();
-    return early.Route == &route ? &early : nullptr;
+    if (!answers.valid() || taken.test_and_set()) return std::nullopt;
+    if (answers.get().Route != &route) return std::nullopt;
+    return answers.get();
 }
 
 } // namespace
@@ -161,12 +161,12 @@ void FinishWarmUp()
 
 std::optional<std::optional<QString>> TakeEarlyCurrent(const TDesktopRoute& route)
 {
-    const TEarlyAnswers* early = TakeEarly(route, CurrentTaken);
+    const std::optional<TEarlyAnswers> early = TakeEarly(route, CurrentTaken);
     return early ? early->Current : std::nullopt;
 }
 
 std::optional<std::optional<QColor>> TakeEarlyColor(const TDesktopRoute& route)
 {
-    const TEarlyAnswers* early = TakeEarly(route, ColorTaken);
+    const std::optional<TEarlyAnswers> early = TakeEarly(route, ColorTaken);
     return early ? early->Color : std::nullopt;
 }
