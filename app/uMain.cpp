@@ -617,6 +617,7 @@ void TMainForm::PrepareStart()
 
 void TMainForm::FormCreate()
 {
+    if (!FStartup) PrepareStart(); // called again after the start
     FCreating = true;
     TStartup& start = *FStartup;
     const TSettings& s = start.Settings;

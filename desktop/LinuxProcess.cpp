@@ -111,10 +111,9 @@ void StartWarmUp(TWarmUpUse use)
     CurrentTaken.clear();
     ColorTaken.clear();
     const TDesktopRoute& route = DetectRoute(QProcessEnvironment::systemEnvironment());
-    // The desktop: its settings loaded (GNOME's schemas and backend), then the picture it shows
-    // and its colour asked, which on most desktops takes a program's run each.
+    // The desktop: the picture it shows and its colour, which on most desktops take a program's
+    // run each (on GNOME, loading the schemas and the settings backend).
     const auto desktop = [&route] {
-        if (route.WarmUp) route.WarmUp();
         TEarlyAnswers answers;
         answers.Route = &route;
         // Whatever goes wrong here is left for the first ask to meet again, on its own thread.

@@ -79,9 +79,6 @@ struct TDesktopRoute {
     // The size of the desktop's main screen in pixels, asked of the desktop itself; nullopt
     // when it cannot tell.
     std::optional<QSize> (*Screen)(TRouteContext& context) = nullptr;
-    // Prepares, on another thread at the program's start, what the route's first use would
-    // wait for; nullptr when nothing is worth it.
-    void (*WarmUp)() = nullptr;
 };
 
 // The route of the session's desktop, tried in the table's order; the fallback (feh on the X11

@@ -16,19 +16,30 @@ namespace
 constexpr const char* Schema = "org.gnome.desktop.background";
 
 // The GIO functions the route calls, each by its name without "g_".
-#define DORVANE_GIO_FUNCTIONS(F)                                                                   \
-    F(free)                                                                                        \
-    F(object_unref)                                                                                \
-    F(settings_apply)                                                                              \
-    F(settings_delay)                                                                              \
-    F(settings_get_string)                                                                         \
-    F(settings_is_writable) F(settings_new_full) F(settings_schema_get_key)                        \
-        F(settings_schema_has_key) F(settings_schema_key_get_value_type)                           \
-            F(settings_schema_key_range_check) F(settings_schema_key_unref)                        \
-                F(settings_schema_source_get_default) F(settings_schema_source_lookup)             \
-                    F(settings_schema_unref) F(settings_set_value) F(settings_sync)                \
-                        F(variant_new_string) F(variant_ref_sink) F(variant_type_equal)            \
-                            F(variant_unref)
+// clang-format off
+#define DORVANE_GIO_FUNCTIONS(F) \
+    F(free) \
+    F(object_unref) \
+    F(settings_apply) \
+    F(settings_delay) \
+    F(settings_get_string) \
+    F(settings_is_writable) \
+    F(settings_new_full) \
+    F(settings_schema_get_key) \
+    F(settings_schema_has_key) \
+    F(settings_schema_key_get_value_type) \
+    F(settings_schema_key_range_check) \
+    F(settings_schema_key_unref) \
+    F(settings_schema_source_get_default) \
+    F(settings_schema_source_lookup) \
+    F(settings_schema_unref) \
+    F(settings_set_value) \
+    F(settings_sync) \
+    F(variant_new_string) \
+    F(variant_ref_sink) \
+    F(variant_type_equal) \
+    F(variant_unref)
+// clang-format on
 
 // GIO, loaded at its first use. Linked to the program, it and the six libraries it brings took
 // some 3 ms of every start on every desktop before the program's first line; loaded here, only
@@ -151,13 +162,6 @@ bool Set(TRouteContext& context, const QString& path)
     return true;
 }
 
-// The installed schemas and the settings backend (for dconf, its module), loaded ahead of the
-// first settings read: some milliseconds the refresh or the window would otherwise wait for.
-void WarmUp()
-{
-    TBackgroundSettings();
-}
-
 std::optional<QString> Current(TRouteContext&)
 {
     const std::optional<QString> uri = TBackgroundSettings().Get("picture-uri");
@@ -176,4 +180,4 @@ std::optional<QColor> Color(TRouteContext&)
 
 } // namespace
 
-extern const TDesktopRoute GnomeRoute{"GNOME", Detect, Set, Current, Color, nullptr, WarmUp};
+extern const TDesktopRoute GnomeRoute{"GNOME", Detect, Set, Current, Color};
