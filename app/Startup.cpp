@@ -6,7 +6,6 @@
 
 #include "calendar/Errors.h"
 #include "desktop/Desktop.h"
-#include "dialogs/uEditHDays.h"
 #include "lang/MultiLang.h"
 #include "lang/QtTranslations.h"
 
@@ -118,10 +117,6 @@ int RunDorvane(int argc, char** argv)
 
     TMainForm mainForm(*platform);
     Lang.AddForm(&mainForm);
-    // Qt fonts carry no character set, so the editor keeps its own font as it is.
-    THolidayForm holidayForm;
-    Lang.AddForm(&holidayForm);
-    mainForm.HolidayForm = &holidayForm;
     mainForm.StartupLanguageSteps();
     mainForm.show();
     return QApplication::exec();

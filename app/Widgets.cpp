@@ -73,20 +73,36 @@ double RelativeLuminance(const QColor& c)
 }
 
 // The picture Fusion draws a group box's frame from, read as PNG without asking the image
-// plugins first: Qt's reader otherwise loads every one of them to ask whether it reads PNG,
-// the longest step of the window's first paint.
+// plugins first: Qt's reader otherwise loads every one of them to ask whether it reads PNG.
+// Even so the reader looks through the plugins' descriptions, some milliseconds, so the start
+// reads it on another thread ahead of the first paint (FrameReadAhead).
+const QImage& FusionGroupFrameImage()
+{
+    // Read once, by whichever thread asks first; the others wait for it.
+    static const QImage image = [] {
+        QImageReader reader(
+            QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"),
+            "png");
+        reader.setAutoDetectImageFormat(false);
+        return reader.read();
+    }();
+    return image;
+}
+
 QPixmap FusionGroupFramePicture()
 {
     // Kept in Qt's pixmap cache, as Qt's own styles keep theirs.
     const QString key = QStringLiteral("dorvane-fusion-groupbox");
     QPixmap picture;
     if (QPixmapCache::find(key, &picture)) return picture;
-    QImageReader reader(
-        QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"), "png");
-    reader.setAutoDetectImageFormat(false);
-    picture = QPixmap::fromImage(reader.read());
+    picture = QPixmap::fromImage(FusionGroupFrameImage());
     QPixmapCache::insert(key, picture);
     return picture;
+}
+
+bool IsFusion(const QStyle* style)
+{
+    return style->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -236,10 +252,15 @@ void TRadioGroup::SetItemIndex(int index)
     FGroup->setExclusive(true);
 }
 
+std::function<void()> TRadioGroup::FrameReadAhead(const QStyle* style)
+{
+    if (!IsFusion(style)) return {};
+    return [] { FusionGroupFrameImage(); };
+}
+
 void TRadioGroup::paintEvent(QPaintEvent* event)
 {
-    const bool fusion = style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
-    const QPixmap picture = fusion ? FusionGroupFramePicture() : QPixmap();
+    const QPixmap picture = IsFusion(style()) ? FusionGroupFramePicture() : QPixmap();
     if (picture.isNull()) {
         QGroupBox::paintEvent(event);
         return;

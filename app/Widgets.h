@@ -5,9 +5,11 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QToolButton>
+#include <functional>
 
 class QButtonGroup;
 class QRadioButton;
+class QStyle;
 
 // Edge of a panel: none, a 1-pixel lowered or raised bevel, or 1 pixel of blank space.
 enum class TBevelCut { None, Lowered, Raised, Space };
@@ -75,6 +77,9 @@ public:
     // Selecting from code raises clicked() as a user's choice does; -1 selects nothing.
     // Choosing the item already selected raises nothing.
     void SetItemIndex(int index);
+    // The reading the frame's first paint under the style needs, as a task for another thread
+    // (the window's start runs it on one); empty when there is nothing to read.
+    static std::function<void()> FrameReadAhead(const QStyle* style);
 signals:
     void clicked();
 

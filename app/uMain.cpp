@@ -109,6 +109,26 @@ struct TCompositionChoice {
     }
 };
 
+// What a composition reads: the same again would make the same screen image. An image's key
+// changes with every write to it.
+struct TCompositionInputs {
+    TCompositionChoice Choice;
+    qint64 Original = 0;
+    qint64 Layers[3] = {};
+    qint64 Screen = 0;
+    bool operator==(const TCompositionInputs&) const = default;
+};
+
+TCompositionInputs InputsOf(const TCompositionChoice& choice, const QImage& original,
+                            const TBMPCalendar& calendar, const QImage& screen)
+{
+    return {choice,
+            original.cacheKey(),
+            {calendar.Image.cacheKey(), calendar.TodayLayer.cacheKey(),
+             calendar.HolidayLayer.cacheKey()},
+            screen.cacheKey()};
+}
+
 // The composition the window's controls call for.
 TCompositionChoice ShownComposition(const TMainForm& form, TColor desktop)
 {
@@ -268,6 +288,10 @@ int ComboItemIndex(const QComboBox* box)
     if (current >= 0 && box->itemText(current) == box->currentText()) return current;
     return box->findText(box->currentText(), Qt::MatchExactly);
 }
+
+struct TMainForm::TComposedFrom {
+    TCompositionInputs Inputs;
+};
 
 struct TMainForm::TStartup {
     TSettings Settings;
@@ -611,8 +635,24 @@ void TMainForm::PrepareStart()
                          FromQColor(ToQColor(s.HolidayColor)),
                          FromQColor(ToQColor(s.TodayColor)),
                          start.Desktop};
-    start.Made = std::async(std::launch::async, MakeEarlyScreen, start.Calendar, start.Composition,
-                            s.OriginalPath, start.ScreenSize, std::move(screenImage));
+    std::promise<TEarlyScreen> made;
+    start.Made = made.get_future();
+    // Once the screen is handed over, the thread reads ahead what the first paint needs.
+    FStartWorker = std::jthread([made = std::move(made), calendar = start.Calendar,
+                                 composition = start.Composition, path = s.OriginalPath,
+                                 size = start.ScreenSize, screen = std::move(screenImage),
+                                 readAhead =
+                                     TRadioGroup::FrameReadAhead(QWidget::style())]() mutable {
+        try {
+            made.set_value(MakeEarlyScreen(calendar, composition, path, size, std::move(screen)));
+        } catch (...) {
+            made.set_exception(std::current_exception());
+        }
+        try {
+            if (readAhead) readAhead();
+        } catch (...) { // the first paint reads it again
+        }
+    });
 }
 
 void TMainForm::FormCreate()
@@ -692,9 +732,11 @@ void TMainForm::FormCreate()
     TrackBar->setValue(std::clamp(s.Transparency, TrackBar->minimum(), TrackBar->maximum()));
     rgPosition->SetItemIndex(PositionItemFromPair(FTileWallpaper, FWallpaperStyle));
     FHoldComposition = false;
-    if (made.Composed && ShownComposition(*this, FPlatform.DesktopColor()) == start.Composition)
+    if (made.Composed && ShownComposition(*this, FPlatform.DesktopColor()) == start.Composition) {
+        FComposedFrom = std::make_unique<TComposedFrom>(
+            InputsOf(start.Composition, FOriginalImage, *FCalendar, FScreenImage));
         WPImage->update();
-    else
+    } else
         Guarded([&] { RenderImage(); });
     FStartup.reset();
     FCreating = false;
@@ -724,8 +766,15 @@ void TMainForm::StartupLanguageSteps()
 void TMainForm::RenderImage()
 {
     if (FHoldComposition) return;
-    ShownComposition(*this, FPlatform.DesktopColor())
-        .Compose(FScreenImage, FOriginalImage, *FCalendar);
+    const TCompositionChoice choice = ShownComposition(*this, FPlatform.DesktopColor());
+    // The window's showing asks again for what the start has just composed.
+    if (!FComposedFrom ||
+        !(FComposedFrom->Inputs == InputsOf(choice, FOriginalImage, *FCalendar, FScreenImage))) {
+        FComposedFrom.reset(); // until this one is whole
+        choice.Compose(FScreenImage, FOriginalImage, *FCalendar);
+        FComposedFrom = std::make_unique<TComposedFrom>(
+            InputsOf(choice, FOriginalImage, *FCalendar, FScreenImage));
+    }
     WPImage->update();
 }
 
@@ -937,9 +986,21 @@ void TMainForm::bSetWPClick()
                    FWallpaperStyle, FPlatform);
 }
 
+THolidayForm* TMainForm::HolidayEditor()
+{
+    if (!HolidayForm) {
+        FOwnHolidayForm = std::make_unique<THolidayForm>();
+        HolidayForm = FOwnHolidayForm.get();
+        // Its texts as built are recorded now, and the language chosen meanwhile written in.
+        Lang.AddLateForm(HolidayForm);
+        HolidayForm->FitCaptions();
+    }
+    return HolidayForm;
+}
+
 void TMainForm::bHolidaysClick()
 {
-    if (HolidayForm) HolidayForm->exec();
+    HolidayEditor()->exec();
 }
 
 void TMainForm::bAboutClick()

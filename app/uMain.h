@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 class QCheckBox;
 class QComboBox;
@@ -121,8 +122,10 @@ public:
     int FCalendarLeft = 0;
     int FCalendarTop = 10;
 
-    // The holiday editor of the normal start; "Edit holidays" shows it.
+    // The holiday editor "Edit holidays" shows: made at its first opening (its building would
+    // otherwise lengthen the window's start), unless one is given here.
     THolidayForm* HolidayForm = nullptr;
+    THolidayForm* HolidayEditor();
     // The close question (caption, text): true for Yes. A question box unless a test replaces it.
     std::function<bool(QWidget* parent, const QString& caption, const QString& text)> AskYesNo;
 
@@ -216,4 +219,8 @@ private:
     bool FStartupErrorsShown = false;
     std::optional<int> FFontSizeHint;   // the stored size that needs the notice
     std::unique_ptr<TStartup> FStartup; // from PrepareStart to FormCreate
+    struct TComposedFrom;
+    std::unique_ptr<TComposedFrom> FComposedFrom; // what the screen image was last composed of
+    std::jthread FStartWorker;                    // makes the start's screen, then reads ahead
+    std::unique_ptr<THolidayForm> FOwnHolidayForm;
 };

@@ -241,6 +241,14 @@ void TMultiLang::AddForm(QWidget* form)
     if (form && !IsForm(form)) FForms.append(form);
 }
 
+void TMultiLang::AddLateForm(QWidget* form)
+{
+    if (!form || IsForm(form)) return;
+    FForms.append(form);
+    StoreComponentTexts(form->objectName(), form);
+    ApplyComponentTexts(form->objectName(), form);
+}
+
 QList<QWidget*> TMultiLang::Forms() const
 {
     QList<QWidget*> forms;

@@ -38,6 +38,9 @@ public:
 
     // The forms the walks cover, in creation order (the application's own windows).
     void AddForm(QWidget* form);
+    // A form made after the start's recording (StoreDefaults): its texts as built are recorded
+    // and the selected language is written into them, as if it had been there from the start.
+    void AddLateForm(QWidget* form);
     QList<QWidget*> Forms() const;
 
     void StoreDefaults();

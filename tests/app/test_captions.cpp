@@ -97,7 +97,6 @@ private:
 
     TFakePlatform FPlatform;
     std::unique_ptr<TMainForm> FMain;
-    std::unique_ptr<THolidayForm> FHoliday;
     TErrorBoxHook FPreviousHook;
     QTemporaryDir FCwd;
     QString FOldCwd;
@@ -115,7 +114,6 @@ void TestCaptions::init()
 void TestCaptions::cleanup()
 {
     FMain.reset();
-    FHoliday.reset();
     Lang.SelectLanguage(QStringLiteral("< Default >"));
     Lang.FindLanguages(FCwd.path());
     SetErrorBoxHook(FPreviousHook);
@@ -128,12 +126,8 @@ void TestCaptions::StartUp(const QString& storedLanguage, const QString& languag
     Lang.FindLanguages(languageDir);
     FPlatform.Store.Values["Calendar-Language"] = storedLanguage.toLocal8Bit().toStdString();
     FMain.reset();
-    FHoliday.reset();
     FMain = std::make_unique<TMainForm>(FPlatform);
     Lang.AddForm(FMain.get());
-    FHoliday = std::make_unique<THolidayForm>();
-    Lang.AddForm(FHoliday.get());
-    FMain->HolidayForm = FHoliday.get();
     FMain->StartupLanguageSteps();
 }
 
@@ -161,10 +155,11 @@ void TestCaptions::captionsFitInEveryLanguage()
     CheckColumnUncovered(*FMain);
 
     // The editor as it opens (its window is sizeable, its controls stay as placed).
-    FHoliday->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FHoliday.get()));
-    CheckCaptionsFit(FHoliday.get());
-    FHoliday->hide();
+    THolidayForm* editor = FMain->HolidayEditor();
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    CheckCaptionsFit(editor);
+    editor->hide();
 
     TAboutForm about(FMain.get());
     about.show();
@@ -176,7 +171,7 @@ void TestCaptions::captionsFitInEveryLanguage()
     CheckCaptionsFit(FMain.get());
     FMain->cbLanguage->setEditText(language);
     CheckCaptionsFit(FMain.get());
-    CheckCaptionsFit(FHoliday.get());
+    CheckCaptionsFit(editor);
 }
 
 void TestCaptions::scrollBarCoversNothing_data()
@@ -286,7 +281,7 @@ void TestCaptions::languageInOtherLettersSurvivesRestart()
     QCOMPARE(FMain->cbLanguage->currentText(), QStringLiteral("Русский"));
     QCOMPARE(Lang.LanguageFile(), file);
     QCOMPARE(FMain->bSetWP->text(), QStringLiteral("Установить обои"));
-    QCOMPARE(FHoliday->bCancel->text(), QStringLiteral("Отмена"));
+    QCOMPARE(FMain->HolidayEditor()->bCancel->text(), QStringLiteral("Отмена"));
 }
 
 void TestCaptions::panelCaptionContrast_data()

@@ -75,6 +75,8 @@ private slots:
     void previewFit();
     void previewWithoutHeightStaysHidden();
     void paintingStretchesWithoutRecomposing();
+    void composesOnlyWhatChanged_data();
+    void composesOnlyWhatChanged();
 
     void clickPlacesCalendar_data();
     void clickPlacesCalendar();
@@ -216,6 +218,61 @@ void TestMainForm::paintingStretchesWithoutRecomposing()
     }
     form.pImage->resize(600, 500); // refits only
     QCOMPARE(QColor(form.FScreenImage.pixel(0, 0)), QColor(Qt::red));
+}
+
+// A composition is made again only when something it reads has changed; showing the window
+// right after the start asks for the one the start made.
+void TestMainForm::composesOnlyWhatChanged_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("composed");
+    QTest::newRow("showing the window") << 0 << false;
+    QTest::newRow("nothing") << 1 << false;
+    QTest::newRow("transparency") << 2 << true;
+    QTest::newRow("another picture") << 3 << true;
+    QTest::newRow("calendar drawn again") << 4 << true;
+    QTest::newRow("screen image drawn on") << 5 << true;
+}
+
+void TestMainForm::composesOnlyWhatChanged()
+{
+    QFETCH(int, change);
+    QFETCH(bool, composed);
+    TFakePlatform platform;
+    TMainForm form(platform);
+    if (change != 0) ShowWithPreview(form);
+    const qint64 before = form.FScreenImage.cacheKey();
+    switch (change) {
+    case 0:
+        ShowWithPreview(form);
+        break;
+    case 1:
+        form.RenderImage();
+        break;
+    case 2:
+        form.TrackBar->setValue(form.TrackBar->value() == 0 ? form.TrackBar->maximum() : 0);
+        break;
+    case 3: {
+        QImage picture(form.FOriginalImage.size(), QImage::Format_RGB32);
+        picture.fill(qRgb(200, 100, 50));
+        form.FOriginalImage = picture;
+        form.RenderImage();
+        QCOMPARE(QColor(form.FScreenImage.pixel(0, form.FScreenImage.height() - 1)),
+                 QColor(200, 100, 50));
+        break;
+    }
+    case 4:
+        form.FCalendar->Render();
+        form.RenderImage();
+        break;
+    case 5:
+        form.FScreenImage.fill(Qt::red);
+        form.RenderImage();
+        QVERIFY(QColor(form.FScreenImage.pixel(0, form.FScreenImage.height() - 1)) !=
+                QColor(Qt::red));
+        break;
+    }
+    QCOMPARE(form.FScreenImage.cacheKey() != before, composed);
 }
 
 void TestMainForm::clickPlacesCalendar_data()
@@ -1045,22 +1102,22 @@ void TestMainForm::holidayEditorShownModallyWithoutReload()
 {
     TFakePlatform platform;
     TMainForm form(platform);
-    THolidayForm editor;
-    form.HolidayForm = &editor;
     ShowWithPreview(form);
+    QVERIFY(!form.HolidayForm); // made when first opened
     const QImage composed = form.FScreenImage;
     QFile file(QStringLiteral("hdays.txt"));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("01-01=New year!");
     file.close();
     bool shownModal = false;
-    QTimer::singleShot(0, &editor, [&] {
-        shownModal = editor.isVisible() && editor.isModal();
-        editor.accept();
+    QTimer::singleShot(0, &form, [&] {
+        THolidayForm* editor = form.HolidayForm;
+        shownModal = editor && editor->isVisible() && editor->isModal();
+        if (editor) editor->accept();
     });
     QTest::mouseClick(form.bHolidays, Qt::LeftButton);
     QVERIFY(shownModal);
-    QVERIFY(!editor.isVisible());
+    QVERIFY(!form.HolidayForm->isVisible());
     QCOMPARE(form.FCalendar->HolidayList.Count(), 0); // loaded at start only
     QVERIFY2(form.FScreenImage == composed, "closing the editor does not recompose");
 }

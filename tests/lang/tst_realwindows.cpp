@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -78,6 +79,8 @@ private slots:
     void everyTextReached_data();
     void everyTextReached();
     void nothingElseChanges();
+    void editorMadeAfterSwitch_data();
+    void editorMadeAfterSwitch();
 
 private:
     void StartUp(const QString& storedLanguage);
@@ -86,7 +89,6 @@ private:
     std::unique_ptr<QTemporaryDir> FDir;
     std::unique_ptr<TFakePlatform> FPlatform;
     std::unique_ptr<TMainForm> FMain;
-    std::unique_ptr<THolidayForm> FHoliday;
 };
 
 void TestRealWindows::init()
@@ -107,7 +109,6 @@ void TestRealWindows::init()
 void TestRealWindows::cleanup()
 {
     FMain.reset();
-    FHoliday.reset();
     Lang.SelectLanguage(QStringLiteral("< Default >"));
     Lang.FindLanguages(FDir->path() + QStringLiteral("/none"));
     FPlatform.reset();
@@ -120,9 +121,6 @@ void TestRealWindows::StartUp(const QString& storedLanguage)
     FPlatform->Store.Values["Calendar-Language"] = storedLanguage.toStdString();
     FMain = std::make_unique<TMainForm>(*FPlatform);
     Lang.AddForm(FMain.get());
-    FHoliday = std::make_unique<THolidayForm>();
-    Lang.AddForm(FHoliday.get());
-    FMain->HolidayForm = FHoliday.get();
     FMain->StartupLanguageSteps();
 }
 
@@ -130,7 +128,7 @@ QWidget* TestRealWindows::Control(const TShown& shown) const
 {
     QWidget* form = QLatin1String(shown.Form) == QLatin1String("MainForm")
                         ? static_cast<QWidget*>(FMain.get())
-                        : static_cast<QWidget*>(FHoliday.get());
+                        : static_cast<QWidget*>(FMain->HolidayEditor());
     const QStringList parts = QString::fromLatin1(shown.Control).split(u'#');
     auto* w = form->findChild<QWidget*>(parts[0]);
     if (w && parts.size() > 1) return qobject_cast<TRadioGroup*>(w)->Button(parts[1].toInt());
@@ -170,7 +168,8 @@ void TestRealWindows::nothingElseChanges()
     StartUp(QStringLiteral("< Default >"));
     QHash<QWidget*, QString> before;
     QHash<QWidget*, QString> hints;
-    const QList<QWidget*> forms = {FMain.get(), FHoliday.get()};
+    THolidayForm* editor = FMain->HolidayEditor();
+    const QList<QWidget*> forms = {FMain.get(), editor};
     QList<QWidget*> all = forms;
     for (QWidget* form : forms)
         all += form->findChildren<QWidget*>();
@@ -182,7 +181,7 @@ void TestRealWindows::nothingElseChanges()
     for (QComboBox* box : FMain->findChildren<QComboBox*>())
         for (int i = 0; i < box->count(); ++i)
             items << box->itemText(i);
-    const QString help = FHoliday->Label1->text();
+    const QString help = editor->Label1->text();
 
     FMain->cbLanguage->setEditText(QStringLiteral("Marked"));
     QStringList marked;
@@ -194,13 +193,13 @@ void TestRealWindows::nothingElseChanges()
         if (now != before.value(w))
             QVERIFY2(marked.contains(now), qPrintable(name + QStringLiteral(": ") + now));
         else
-            QVERIFY2(now.isEmpty() || w == FHoliday->Label1,
+            QVERIFY2(now.isEmpty() || w == editor->Label1,
                      qPrintable(name + QStringLiteral(" kept ") + now));
         QCOMPARE(w->toolTip(), hints.value(w));
     }
     QCOMPARE(FMain->windowTitle(), QStringLiteral("Dorvane"));
-    QCOMPARE(FHoliday->windowTitle(), QStringLiteral("Edit your holidays..."));
-    QCOMPARE(FHoliday->Label1->text(), help);
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Edit your holidays..."));
+    QCOMPARE(editor->Label1->text(), help);
     QStringList itemsAfter;
     for (QComboBox* box : FMain->findChildren<QComboBox*>())
         for (int i = 0; i < box->count(); ++i)
@@ -216,6 +215,37 @@ void TestRealWindows::nothingElseChanges()
     FMain->show();
     FMain->close();
     QCOMPARE(asked, QStringList{QStringLiteral("[Save settings?]")});
+}
+
+// The editor is made when first opened: the language chosen by then is the one it shows, and
+// its texts follow later switches as if it had been there from the start.
+void TestRealWindows::editorMadeAfterSwitch_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("to the language") << "< Default >"
+                                     << "Marked"
+                                     << "[Ok]";
+    QTest::newRow("back to the built-in texts") << "marked"
+                                                << "< Default >"
+                                                << "Ok";
+}
+
+void TestRealWindows::editorMadeAfterSwitch()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, chosen);
+    QFETCH(QString, shown);
+    StartUp(stored);
+    FMain->cbLanguage->setEditText(chosen);
+    THolidayForm* editor = FMain->HolidayEditor();
+    QCOMPARE(editor->bOk->text(), shown);
+    QCOMPARE(FMain->HolidayEditor(), editor); // made once
+    for (const QString& language : {QStringLiteral("< Default >"), QStringLiteral("Marked")}) {
+        FMain->cbLanguage->setEditText(language);
+        QCOMPARE(editor->bOk->text(), language == QLatin1String("Marked") ? "[Ok]" : "Ok");
+    }
 }
 
 QTEST_MAIN(TestRealWindows)
