@@ -4,6 +4,7 @@
 // its own file (Route*.cpp); the table in LinuxRoutes.cpp lists them in the order they are tried.
 
 #include <QColor>
+#include <QHash>
 #include <QProcessEnvironment>
 #include <QSize>
 #include <QString>
@@ -46,6 +47,14 @@ public:
     {
         return ::Run(program, args, TimeoutMs);
     }
+    // A query whose answer holds while the context lasts: asked once, however many of the
+    // route's steps need it (XFCE's property list, for the picture and for the colour).
+    TRun RunOnce(const QString& program, const QStringList& args)
+    {
+        const QStringList key = QStringList(program) + args;
+        if (const auto it = FAnswered.constFind(key); it != FAnswered.constEnd()) return *it;
+        return *FAnswered.insert(key, Run(program, args));
+    }
     // True for a run that worked; else keeps its failure and gives false.
     bool Ok(const TRun& run) { return run.Ok || Fail(run.Failure); }
     bool Fail(const QString& failure)
@@ -63,6 +72,9 @@ public:
 
     const int TimeoutMs;
     QString Failure;
+
+private:
+    QHash<QStringList, TRun> FAnswered;
 };
 
 struct TDesktopRoute {

@@ -14,8 +14,8 @@ bool Detect(const TSession& session)
 
 QStringList LastImageProperties(TRouteContext& context)
 {
-    const TRun run = context.Run(QStringLiteral("xfconf-query"),
-                                 {QStringLiteral("-c"), Channel, QStringLiteral("-l")});
+    const TRun run = context.RunOnce(QStringLiteral("xfconf-query"),
+                                     {QStringLiteral("-c"), Channel, QStringLiteral("-l")});
     if (!context.Ok(run)) return {};
     QStringList properties;
     for (const QString& line : run.Out.split(u'\n', Qt::SkipEmptyParts))

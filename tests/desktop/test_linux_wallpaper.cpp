@@ -1130,7 +1130,7 @@ void TestLinuxWallpaper::warmUpAsksTheDesktopOnceAhead()
     QCOMPARE(desktop.CurrentWallpaper(), std::optional<std::string>("/pictures/sea.png"));
     QCOMPARE(desktop.DesktopColor(), 0x00FF6633u);
     const qsizetype asked = Calls().size();
-    QCOMPARE(asked, 4); // the list and the value, for each
+    QCOMPARE(asked, 3); // one list for both, then each value
     QCOMPARE(TLinuxDesktop().CurrentWallpaper(), std::optional<std::string>("/pictures/sea.png"));
     QCOMPARE(Calls().size(), asked + 2);
 
