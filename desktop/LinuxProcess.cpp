@@ -112,7 +112,7 @@ void StartWarmUp(TWarmUpUse use)
     ColorTaken.clear();
     const TDesktopRoute& route = DetectRoute(QProcessEnvironment::systemEnvironment());
     // The desktop: the picture it shows and its colour, which on most desktops take a program's
-    // run each (on GNOME, loading the schemas and the settings backend).
+    // run each (on the GNOME family's, loading the schemas and the settings backend).
     const auto desktop = [&route] {
         TEarlyAnswers answers;
         answers.Route = &route;

@@ -63,13 +63,6 @@ public:
         return false;
     }
 
-    // gsettings, the GNOME family's settings tool; values are GVariant texts.
-    bool GsettingsSet(const QString& schema, const QString& key, const QString& value);
-    std::optional<QString> GsettingsGetString(const QString& schema, const QString& key) const;
-    // A file URI's local path.
-    std::optional<QString> GsettingsUriPath(const QString& schema, const QString& key) const;
-    std::optional<QColor> GsettingsColor(const QString& schema, const QString& key) const;
-
     const int TimeoutMs;
     QString Failure;
 
@@ -105,11 +98,6 @@ const TDesktopRoute& FallbackRoute();
 std::optional<std::optional<QString>> TakeEarlyCurrent(const TDesktopRoute& route);
 std::optional<std::optional<QColor>> TakeEarlyColor(const TDesktopRoute& route);
 
-// A GVariant text literal of a string, as gsettings parses its value argument.
-QString GVariantString(const QString& text);
-// The string of a GVariant text literal as gsettings prints it ('...' or "..." with
-// backslash escapes); nullopt for anything else.
-std::optional<QString> ParseGVariantString(QString text);
 // The local path of a file:// URI; other texts as they are.
 QString PathFromUri(const QString& uri);
 

@@ -1,12 +1,11 @@
-// Cinnamon: gsettings, its own schema.
+// Cinnamon: its own schema in GSettings, a file URI, read and written in the process.
 
-#include "LinuxDesktop.h"
-#include "LinuxRoutes.h"
+#include "GSettingsBackground.h"
 
 namespace
 {
 
-const QString Schema = QStringLiteral("org.cinnamon.desktop.background");
+const TGSettingsBackground Background{"org.cinnamon.desktop.background", "picture-uri", true};
 
 bool Detect(const TSession& session)
 {
@@ -15,20 +14,17 @@ bool Detect(const TSession& session)
 
 bool Set(TRouteContext& context, const QString& path)
 {
-    return context.GsettingsSet(Schema, QStringLiteral("picture-options"),
-                                QStringLiteral("'stretched'")) &&
-           context.GsettingsSet(Schema, QStringLiteral("picture-uri"),
-                                GVariantString(FileUriFromPath(path)));
+    return GSettingsSetWallpaper(context, Background, path);
 }
 
-std::optional<QString> Current(TRouteContext& context)
+std::optional<QString> Current(TRouteContext&)
 {
-    return context.GsettingsUriPath(Schema, QStringLiteral("picture-uri"));
+    return GSettingsCurrentWallpaper(Background);
 }
 
-std::optional<QColor> Color(TRouteContext& context)
+std::optional<QColor> Color(TRouteContext&)
 {
-    return context.GsettingsColor(Schema, QStringLiteral("primary-color"));
+    return GSettingsDesktopColor(Background);
 }
 
 } // namespace

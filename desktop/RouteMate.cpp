@@ -1,11 +1,12 @@
-// MATE: gsettings, a plain path rather than a URI.
+// MATE: its own schema in GSettings, a plain path rather than a URI, read and written in the
+// process.
 
-#include "LinuxRoutes.h"
+#include "GSettingsBackground.h"
 
 namespace
 {
 
-const QString Schema = QStringLiteral("org.mate.background");
+const TGSettingsBackground Background{"org.mate.background", "picture-filename", false};
 
 bool Detect(const TSession& session)
 {
@@ -14,19 +15,17 @@ bool Detect(const TSession& session)
 
 bool Set(TRouteContext& context, const QString& path)
 {
-    return context.GsettingsSet(Schema, QStringLiteral("picture-options"),
-                                QStringLiteral("'stretched'")) &&
-           context.GsettingsSet(Schema, QStringLiteral("picture-filename"), GVariantString(path));
+    return GSettingsSetWallpaper(context, Background, path);
 }
 
-std::optional<QString> Current(TRouteContext& context)
+std::optional<QString> Current(TRouteContext&)
 {
-    return context.GsettingsGetString(Schema, QStringLiteral("picture-filename"));
+    return GSettingsCurrentWallpaper(Background);
 }
 
-std::optional<QColor> Color(TRouteContext& context)
+std::optional<QColor> Color(TRouteContext&)
 {
-    return context.GsettingsColor(Schema, QStringLiteral("primary-color"));
+    return GSettingsDesktopColor(Background);
 }
 
 } // namespace

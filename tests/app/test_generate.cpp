@@ -431,21 +431,22 @@ void TestGenerate::fileSizeLimitFailsWrite()
 // the desktop.
 void TestGenerate::interruptedRefreshesLeaveFewCopies()
 {
-    // A Cinnamon session (its route runs gsettings) whose gsettings takes its time to set a key.
+    // An XFCE session (its route runs xfconf-query) whose xfconf-query takes its time to set
+    // the picture.
     const QString standIns = FDir.filePath(QStringLiteral("stand-ins"));
     const QString given = FDir.filePath(QStringLiteral("given.log"));
     QVERIFY(QDir().mkpath(standIns));
-    WriteFile(standIns + QStringLiteral("/gsettings"),
-              "#!/bin/sh\ncase \"$1\" in\n"
-              "list-keys) echo picture-uri ;;\n"
-              "get) echo \"''\" ;;\n"
-              "set) [ \"$3\" = picture-uri ] && printf '%s\\n' \"$4\" >> '" +
-                  QFile::encodeName(given) + "'; sleep 0.3 ;;\nesac\n");
-    QVERIFY(QFile::setPermissions(standIns + QStringLiteral("/gsettings"),
+    WriteFile(standIns + QStringLiteral("/xfconf-query"),
+              "#!/bin/sh\ncase \"$3\" in\n"
+              "-l) echo /backdrop/screen0/monitor0/workspace0/last-image ;;\n"
+              "-p) case \"$4\" in */last-image) if [ \"$5\" = -s ]; then printf '%s\\n' \"$6\" "
+              ">> '" +
+                  QFile::encodeName(given) + "'; sleep 0.3; fi ;; esac ;;\nesac\n");
+    QVERIFY(QFile::setPermissions(standIns + QStringLiteral("/xfconf-query"),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    FSession = {QStringLiteral("XDG_CURRENT_DESKTOP=X-Cinnamon"),
+    FSession = {QStringLiteral("XDG_CURRENT_DESKTOP=XFCE"),
                 QStringLiteral("PATH=") + standIns + QStringLiteral(":/usr/bin:/bin")};
-    const QDir copies(FDir.filePath(QStringLiteral("data/dorvane/Cinnamon")));
+    const QDir copies(FDir.filePath(QStringLiteral("data/dorvane/XFCE")));
     const auto copyCount = [&copies] {
         return copies.entryList({QStringLiteral("wallpaper-*")}, QDir::Dirs).size();
     };
@@ -468,8 +469,7 @@ void TestGenerate::interruptedRefreshesLeaveFewCopies()
     const QString copy =
         copies.filePath(copies.entryList({QStringLiteral("wallpaper-*")}, QDir::Dirs).first());
     const QList<QByteArray> uris = ReadFile(given).trimmed().split('\n');
-    QCOMPARE(QUrl(QString::fromUtf8(uris.last()).remove(u'\'')).toLocalFile(),
-             copy + QStringLiteral("/dorvane.bmp"));
+    QCOMPARE(QString::fromUtf8(uris.last()), copy + QStringLiteral("/dorvane.bmp"));
 }
 
 // On sway without Qt's Wayland plugin and without an X display, sway tells the screen's size:

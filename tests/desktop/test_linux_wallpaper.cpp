@@ -49,14 +49,15 @@ QString Read(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// GNOME's background settings as this process sees them through GSettings; nullptr when the
+const char* const GnomeSchema = "org.gnome.desktop.background";
+
+// A desktop's background settings as this process sees them through GSettings; nullptr when the
 // schema is not installed.
-std::shared_ptr<GSettings> GnomeBackground()
+std::shared_ptr<GSettings> Background(const char* schemaName = GnomeSchema)
 {
     GSettingsSchemaSource* source = g_settings_schema_source_get_default();
     GSettingsSchema* schema =
-        source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.background", TRUE)
-               : nullptr;
+        source ? g_settings_schema_source_lookup(source, schemaName, TRUE) : nullptr;
     if (!schema) return nullptr;
     std::shared_ptr<GSettings> settings(g_settings_new_full(schema, nullptr, nullptr),
                                         g_object_unref);
@@ -64,19 +65,37 @@ std::shared_ptr<GSettings> GnomeBackground()
     return settings;
 }
 
-QString GnomeGet(const char* key)
+std::shared_ptr<GSettings> GnomeBackground()
 {
-    const std::shared_ptr<GSettings> settings = GnomeBackground();
-    gchar* value = g_settings_get_string(settings.get(), key);
+    return Background(GnomeSchema);
+}
+
+QString BackgroundGet(const char* schema, const char* key)
+{
+    gchar* value = g_settings_get_string(Background(schema).get(), key);
     const QString text = QString::fromUtf8(value);
     g_free(value);
     return text;
 }
 
-void GnomeSet(const char* key, const QString& value)
+void BackgroundSet(const char* schema, const char* key, const QString& value)
 {
-    g_settings_set_string(GnomeBackground().get(), key, value.toUtf8().constData());
+    g_settings_set_string(Background(schema).get(), key, value.toUtf8().constData());
 }
+
+// The GNOME family: the desktop's name, its schema, the key of its picture and whether that
+// holds a URI (else a plain path).
+struct TFamilyDesktop {
+    const char* Desktop;
+    const char* Schema;
+    const char* PictureKey;
+    bool Uri;
+};
+const TFamilyDesktop Family[] = {
+    {"ubuntu:GNOME", GnomeSchema, "picture-uri", true},
+    {"X-Cinnamon", "org.cinnamon.desktop.background", "picture-uri", true},
+    {"MATE", "org.mate.background", "picture-filename", false},
+};
 
 } // namespace
 
@@ -91,10 +110,10 @@ private slots:
 
     void routesWithStandIns_data();
     void routesWithStandIns();
-    void gnomeRouteThroughGSettings_data();
-    void gnomeRouteThroughGSettings();
-    void gnomeWithoutSchemaFails();
-    void mateLiteralReadsBackAsThePath();
+    void gsettingsRoutesInProcess_data();
+    void gsettingsRoutesInProcess();
+    void gsettingsWithoutSchemaFails_data();
+    void gsettingsWithoutSchemaFails();
     void eachRefreshUsesAFreshFolder();
     void olderCopiesNeverFollowLinks();
     void eachDesktopKeepsItsCopy();
@@ -382,18 +401,6 @@ void TestLinuxWallpaper::routesWithStandIns_data()
     QTest::addColumn<bool>("hostile");         // the data folder has a hostile name
     QTest::addColumn<TCalls>("expected");
 
-    const QString bg = QStringLiteral("org.cinnamon.desktop.background");
-    const TCalls cinnamon = {{"gsettings", "set", bg, "picture-options", "'stretched'"},
-                             {"gsettings", "set", bg, "picture-uri", "'%U'"}};
-    QTest::newRow("Cinnamon") << QStringList{"XDG_CURRENT_DESKTOP=X-Cinnamon"}
-                              << QStringList{"gsettings:0"} << false << cinnamon;
-    QTest::newRow("Cinnamon, hostile path") << QStringList{"XDG_CURRENT_DESKTOP=X-Cinnamon"}
-                                            << QStringList{"gsettings:0"} << true << cinnamon;
-    QTest::newRow("MATE")
-        << QStringList{"XDG_CURRENT_DESKTOP=MATE"} << QStringList{"gsettings:0"} << false
-        << TCalls{{"gsettings", "set", "org.mate.background", "picture-options", "'stretched'"},
-                  {"gsettings", "set", "org.mate.background", "picture-filename", "'%P'"}};
-
     const TCalls plasma = {{"plasma-apply-wallpaperimage", "%P"}};
     const QStringList dbus = {"dbus-send",
                               "--session",
@@ -497,29 +504,40 @@ void TestLinuxWallpaper::routesWithStandIns()
     QVERIFY(QDir(FData).entryList({"PWNED*"}).isEmpty());
 }
 
-void TestLinuxWallpaper::gnomeRouteThroughGSettings_data()
+void TestLinuxWallpaper::gsettingsRoutesInProcess_data()
 {
+    QTest::addColumn<int>("desktop"); // in Family
     QTest::addColumn<bool>("hostile");
-    QTest::newRow("plain path") << false;
-    QTest::newRow("hostile path") << true;
+    for (int i = 0; i < int(std::size(Family)); ++i)
+        for (const bool hostile : {false, true})
+            QTest::newRow(qPrintable(QString::fromLatin1(Family[i].Desktop) +
+                                     (hostile ? QStringLiteral(", hostile path") : QString())))
+                << i << hostile;
 }
 
-void TestLinuxWallpaper::gnomeRouteThroughGSettings()
+// The GNOME family's desktops are handed the picture through GSettings in the process: no
+// program runs, and the desktop sees all its keys change at once.
+void TestLinuxWallpaper::gsettingsRoutesInProcess()
 {
+    QFETCH(int, desktop);
     QFETCH(bool, hostile);
-    if (!GnomeBackground()) QSKIP("the GNOME desktop schemas are not installed");
-    GnomeSet("picture-options", QStringLiteral("zoom"));
+    const TFamilyDesktop& d = Family[desktop];
+    const std::shared_ptr<GSettings> watched = Background(d.Schema);
+    if (!watched) QSKIP(qPrintable(QStringLiteral("the schema %1 is not installed").arg(d.Schema)));
+    BackgroundSet(d.Schema, "picture-options", QStringLiteral("zoom"));
     if (hostile) {
         FData = FDir->filePath(HostileName);
         qputenv("XDG_DATA_HOME", QFile::encodeName(FData));
     }
-    qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    qputenv("XDG_CURRENT_DESKTOP", d.Desktop);
+    StandIn(QStringLiteral("gsettings"));
+    StandIn(QStringLiteral("feh"));
     // The desktop watches its settings: all keys have to arrive as one change, or it draws the
     // new picture with the old options first.
-    const std::shared_ptr<GSettings> watched = GnomeBackground();
     GSettingsSchema* schema = nullptr;
     g_object_get(watched.get(), "settings-schema", &schema, nullptr);
-    const int keys = g_settings_schema_has_key(schema, "picture-uri-dark") ? 3 : 2;
+    const QByteArray dark = QByteArray(d.PictureKey) + "-dark";
+    const bool hasDark = g_settings_schema_has_key(schema, dark.constData());
     g_settings_schema_unref(schema);
     QList<int> changes; // the number of keys in each change the desktop sees
     const auto onChange = +[](GSettings*, gpointer, gint count, gpointer list) -> gboolean {
@@ -531,60 +549,55 @@ void TestLinuxWallpaper::gnomeRouteThroughGSettings()
     QCOMPARE(SetWallpaper(MakeSource("picture")), QStringList());
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
-    QCOMPARE(changes, QList<int>{keys});
+    QCOMPARE(changes, QList<int>{hasDark ? 3 : 2});
+    QVERIFY(Calls().isEmpty());
     const QString copy = OnlyCopy();
     QVERIFY(!copy.isEmpty());
 
-    for (const char* key : {"picture-uri", "picture-uri-dark"})
-        QVERIFY2(ArgMatches(QStringLiteral("'%U'"), u'\'' + GnomeGet(key) + u'\'', copy),
-                 qPrintable(GnomeGet(key)));
-    QCOMPARE(GnomeGet("picture-options"), QStringLiteral("stretched"));
+    QList<QByteArray> pictureKeys{d.PictureKey};
+    if (hasDark) pictureKeys << dark;
+    for (const QByteArray& key : pictureKeys) {
+        const QString value = BackgroundGet(d.Schema, key.constData());
+        if (d.Uri)
+            QVERIFY2(ArgMatches(QStringLiteral("'%U'"), u'\'' + value + u'\'', copy),
+                     qPrintable(value));
+        else
+            QCOMPARE(value, copy); // exactly, quotes, backslash and line break included
+    }
+    QCOMPARE(BackgroundGet(d.Schema, "picture-options"), QStringLiteral("stretched"));
 
     // The desktop reports the copy, whose file name marks it as ours.
-    TLinuxDesktop desktop;
-    QCOMPARE(desktop.CurrentWallpaper(), std::optional(QFile::encodeName(copy).toStdString()));
+    TLinuxDesktop shown;
+    QCOMPARE(shown.CurrentWallpaper(), std::optional(QFile::encodeName(copy).toStdString()));
     QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("dorvane.bmp"));
     QVERIFY(QDir(FDir->path()).entryList({"PWNED*"}).isEmpty());
     QVERIFY(QDir(FData).entryList({"PWNED*"}).isEmpty());
 }
 
-// Run by ctest a second time where no schema is installed: GNOME is then out of reach. The
-// desktop is still recognised, so the refresh says why and never hands the picture to feh,
-// whose root window GNOME would hide; the desktop tells neither picture nor colour.
-void TestLinuxWallpaper::gnomeWithoutSchemaFails()
+void TestLinuxWallpaper::gsettingsWithoutSchemaFails_data()
 {
-    if (GnomeBackground()) QSKIP("the GNOME desktop schemas are installed here");
-    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    QTest::addColumn<int>("desktop"); // in Family
+    for (int i = 0; i < int(std::size(Family)); ++i)
+        QTest::newRow(Family[i].Desktop) << i;
+}
+
+// Run by ctest a second time where no schema is installed: the GNOME family is then out of
+// reach. The desktop is still recognised, so the refresh says why and never hands the picture
+// to feh, whose root window the desktop would hide; it tells neither picture nor colour.
+void TestLinuxWallpaper::gsettingsWithoutSchemaFails()
+{
+    QFETCH(int, desktop);
+    const TFamilyDesktop& d = Family[desktop];
+    if (Background(d.Schema)) QSKIP("the schema is installed here");
+    qputenv("XDG_CURRENT_DESKTOP", d.Desktop);
     StandIn(QStringLiteral("feh"));
     const QStringList notices = SetWallpaper(MakeSource("picture"));
     QCOMPARE(notices.size(), 1);
-    QVERIFY2(notices.first().contains(QLatin1String("no schema org.gnome.desktop.background")),
+    QVERIFY2(notices.first().contains(QStringLiteral("no schema %1").arg(d.Schema)),
              qPrintable(notices.first()));
     QVERIFY(Calls().isEmpty());
     QCOMPARE(TLinuxDesktop().CurrentWallpaper(), std::nullopt);
     QCOMPARE(TLinuxDesktop().DesktopColor(), 0u);
-}
-
-// MATE takes a plain path as a GVariant text; GLib must parse the text the route builds back
-// into exactly the path, quotes, backslash and line break included.
-void TestLinuxWallpaper::mateLiteralReadsBackAsThePath()
-{
-    StandIn(QStringLiteral("gsettings"));
-    FData = FDir->filePath(HostileName);
-    qputenv("XDG_DATA_HOME", QFile::encodeName(FData));
-    qputenv("XDG_CURRENT_DESKTOP", "MATE");
-    QCOMPARE(SetWallpaper(MakeSource("picture")), QStringList());
-    const TCalls calls = Calls();
-    QCOMPARE(calls.size(), 2);
-    const QByteArray literal = calls[1].value(4).toUtf8();
-
-    GError* error = nullptr;
-    GVariant* parsed =
-        g_variant_parse(G_VARIANT_TYPE_STRING, literal.constData(), nullptr, nullptr, &error);
-    QVERIFY2(parsed, error ? error->message : "");
-    const QString path = QString::fromUtf8(g_variant_get_string(parsed, nullptr));
-    g_variant_unref(parsed);
-    QCOMPARE(path, OnlyCopy());
 }
 
 // Desktops keep showing a cached picture for a known path: every refresh gets a new folder,
@@ -749,7 +762,9 @@ void TestLinuxWallpaper::unknownDesktopUnderItsOwnWindow()
 // last, which a refresh in another desktop must leave alone.
 void TestLinuxWallpaper::eachDesktopKeepsItsCopy()
 {
-    StandIn(QStringLiteral("gsettings"));
+    for (const char* schema : {"org.mate.background", "org.cinnamon.desktop.background"})
+        if (!Background(schema))
+            QSKIP(qPrintable(QStringLiteral("the schema %1 is not installed").arg(schema)));
     qputenv("XDG_CURRENT_DESKTOP", "MATE");
     QCOMPARE(SetWallpaper(MakeSource("mate")), QStringList());
     const QString mate = OnlyCopy();
@@ -897,17 +912,8 @@ void TestLinuxWallpaper::failureTellsOneLine_data()
     QTest::newRow("no desktop, no feh")
         << QStringList{} << QByteArray() << QStringList{} << false
         << QStringList{"no known desktop found", "feh not found"} << false;
-    // A recognised desktop never falls back to feh, whose root window it would hide.
-    QTest::newRow("Cinnamon failing with several lines, feh never tried")
-        << QStringList{"XDG_CURRENT_DESKTOP=X-Cinnamon"}
-        << QByteArray("printf 'No such schema\\nsecond line\\n' >&2")
-        << QStringList{"gsettings:1", "feh:0"} << false
-        << QStringList{"gsettings failed (exit code 1): No such schema"} << false;
-    QTest::newRow("MATE refusing a value")
-        << QStringList{"XDG_CURRENT_DESKTOP=MATE"} << QByteArray()
-        << QStringList{"gsettings:4", "feh:0"} << false
-        << QStringList{"gsettings failed (exit code 4)"} << false;
-    // Plasma not yet on the bus; its tool tells why on standard output.
+    // A recognised desktop never falls back to feh, whose root window it would hide. Here
+    // Plasma is not yet on the bus; its tool tells why on standard output.
     QTest::newRow("KDE not started yet")
         << QStringList{"XDG_CURRENT_DESKTOP=KDE"} << QByteArray("echo 'Plasmashell is not running'")
         << QStringList{"plasma-apply-wallpaperimage:1", "dbus-send:1", "feh:0"} << false
@@ -962,7 +968,7 @@ void TestLinuxWallpaper::failureTellsOneLine()
 void TestLinuxWallpaper::currentWallpaper_data()
 {
     QTest::addColumn<QString>("desktop"); // XDG_CURRENT_DESKTOP
-    // Of the stand-in for gsettings or xfconf-query; for GNOME the text of picture-uri.
+    // Of the stand-in for xfconf-query; for the GNOME family the text of the picture's key.
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QByteArray>("plasma"); // Plasma's applet configuration
     QTest::addColumn<QString>("expected");  // "<none>" when the desktop cannot tell
@@ -971,9 +977,8 @@ void TestLinuxWallpaper::currentWallpaper_data()
     QTest::newRow("GNOME file URI")
         << "GNOME" << QByteArray("file:///home/ann/sea%20view%27s%0A.jpg") << none
         << "/home/ann/sea view's\n.jpg";
-    QTest::newRow("Cinnamon double-quoted print")
-        << "X-Cinnamon" << QByteArray("printf '%s\\n' '\"file:///home/it'\\''s.png\"'") << none
-        << "/home/it's.png";
+    QTest::newRow("Cinnamon file URI")
+        << "X-Cinnamon" << QByteArray("file:///home/it%27s.png") << none << "/home/it's.png";
     QTest::newRow("GNOME localhost URI")
         << "GNOME" << QByteArray("file://localhost/home/ann/a.png") << none << "/home/ann/a.png";
     QTest::newRow("GNOME URI with letters not encoded")
@@ -982,16 +987,10 @@ void TestLinuxWallpaper::currentWallpaper_data()
     QTest::newRow("GNOME no picture") << "GNOME" << QByteArray("") << none << "";
     QTest::newRow("GNOME picture elsewhere") << "GNOME" << QByteArray("https://example.org/a.png")
                                              << none << "https://example.org/a.png";
-    QTest::newRow("Cinnamon gsettings failing")
-        << "X-Cinnamon" << QByteArray("exit 1") << none << "<none>";
-    QTest::newRow("Cinnamon") << "X-Cinnamon"
-                              << QByteArray("printf '%s\\n' \"'file:///home/ann/c.jpg'\"") << none
-                              << "/home/ann/c.jpg";
     QTest::newRow("MATE plain path")
-        << "MATE" << QByteArray("printf '%s\\n' \"'/home/ann/p q.png'\"") << none
-        << "/home/ann/p q.png";
-    QTest::newRow("MATE escaped path")
-        << "MATE" << QByteArray("printf '%s\\n' \"'/home/a\\\\\\\\b\\\\u00e9\\\\n.png'\"") << none
+        << "MATE" << QByteArray("/home/ann/p q.png") << none << "/home/ann/p q.png";
+    QTest::newRow("MATE path with a backslash and a line break")
+        << "MATE" << QByteArray("/home/a\\b\xC3\xA9\n.png") << none
         << QString::fromUtf8("/home/a\\b\u00e9\n.png");
     QTest::newRow("XFCE first backdrop")
         << "XFCE"
@@ -1075,11 +1074,12 @@ void TestLinuxWallpaper::currentWallpaper()
     expected.replace(QLatin1String("%D"), FData);
 
     qputenv("XDG_CURRENT_DESKTOP", desktop.toLocal8Bit());
-    if (desktop == QLatin1String("GNOME")) {
-        if (!GnomeBackground()) QSKIP("the GNOME desktop schemas are not installed");
-        GnomeSet("picture-uri", QString::fromUtf8(body));
+    for (const TFamilyDesktop& d : Family) {
+        if (!QString::fromLatin1(d.Desktop).endsWith(desktop)) continue;
+        if (!Background(d.Schema))
+            QSKIP(qPrintable(QStringLiteral("the schema %1 is not installed").arg(d.Schema)));
+        BackgroundSet(d.Schema, d.PictureKey, QString::fromUtf8(body));
     }
-    StandIn(QStringLiteral("gsettings"), 0, body);
     StandIn(QStringLiteral("xfconf-query"), 0, body);
     if (!plasma.isEmpty()) WritePlasma(plasma);
     const std::optional<std::string> shown = TLinuxDesktop().CurrentWallpaper();
@@ -1095,10 +1095,13 @@ void TestLinuxWallpaper::desktopColour()
     QCOMPARE(TLinuxDesktop().DesktopColor(), 0u);
     QVERIFY(Calls().isEmpty());
 
-    if (!GnomeBackground()) QSKIP("the GNOME desktop schemas are not installed");
-    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
-    GnomeSet("primary-color", QStringLiteral("#102030"));
-    QCOMPARE(TLinuxDesktop().DesktopColor(), 0x00302010u); // red in the low byte
+    for (const TFamilyDesktop& d : Family) {
+        if (!Background(d.Schema))
+            QSKIP(qPrintable(QStringLiteral("the schema %1 is not installed").arg(d.Schema)));
+        qputenv("XDG_CURRENT_DESKTOP", d.Desktop);
+        BackgroundSet(d.Schema, "primary-color", QStringLiteral("#102030"));
+        QCOMPARE(TLinuxDesktop().DesktopColor(), 0x00302010u); // red in the low byte
+    }
     QVERIFY(Calls().isEmpty());
 }
 

@@ -1,0 +1,21 @@
+#pragma once
+// The GNOME family's desktops (GNOME and those built on it, Cinnamon, MATE) keep their background
+// in GSettings, each under its own schema. Read and written in the process through GIO, which
+// is loaded at its first use: a refresh starts no program for them.
+
+#include "LinuxRoutes.h"
+
+// Where one desktop keeps its background.
+struct TGSettingsBackground {
+    const char* Schema;
+    const char* PictureKey; // picture-uri, or MATE's picture-filename
+    bool PictureIsUri;      // a file URI rather than a plain path
+};
+
+// The picture, stretched (the screen-sized picture shows 1:1), as one change of all its keys,
+// a "-dark" twin of the picture key included where the schema has one; false, with the
+// context's Failure set, when the schema is missing or a key is refused.
+bool GSettingsSetWallpaper(TRouteContext& context, const TGSettingsBackground& desktop,
+                           const QString& path);
+std::optional<QString> GSettingsCurrentWallpaper(const TGSettingsBackground& desktop);
+std::optional<QColor> GSettingsDesktopColor(const TGSettingsBackground& desktop);
