@@ -734,7 +734,7 @@ void TMainForm::FormCreate()
     FHoldComposition = false;
     if (made.Composed && ShownComposition(*this, FPlatform.DesktopColor()) == start.Composition) {
         FComposedFrom = std::make_unique<TComposedFrom>(
-            InputsOf(start.Composition, FOriginalImage, *FCalendar, FScreenImage));
+            TComposedFrom{InputsOf(start.Composition, FOriginalImage, *FCalendar, FScreenImage)});
         WPImage->update();
     } else
         Guarded([&] { RenderImage(); });
@@ -773,7 +773,7 @@ void TMainForm::RenderImage()
         FComposedFrom.reset(); // until this one is whole
         choice.Compose(FScreenImage, FOriginalImage, *FCalendar);
         FComposedFrom = std::make_unique<TComposedFrom>(
-            InputsOf(choice, FOriginalImage, *FCalendar, FScreenImage));
+            TComposedFrom{InputsOf(choice, FOriginalImage, *FCalendar, FScreenImage)});
     }
     WPImage->update();
 }
