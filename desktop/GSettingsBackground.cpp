@@ -2,67 +2,13 @@
 #include <gio/gio.h>
 
 #include "GSettingsBackground.h"
+#include "Gio.h"
 #include "LinuxDesktop.h"
 
-#include <dlfcn.h>
 #include <memory>
 
 namespace
 {
-
-// The GIO functions the routes call, each by its name without "g_".
-// clang-format off
-#define DORVANE_GIO_FUNCTIONS(F) \
-    F(free) \
-    F(object_unref) \
-    F(settings_apply) \
-    F(settings_delay) \
-    F(settings_get_string) \
-    F(settings_is_writable) \
-    F(settings_new_full) \
-    F(settings_schema_get_key) \
-    F(settings_schema_has_key) \
-    F(settings_schema_key_get_value_type) \
-    F(settings_schema_key_range_check) \
-    F(settings_schema_key_unref) \
-    F(settings_schema_source_get_default) \
-    F(settings_schema_source_lookup) \
-    F(settings_schema_unref) \
-    F(settings_set_value) \
-    F(settings_sync) \
-    F(variant_new_string) \
-    F(variant_ref_sink) \
-    F(variant_type_equal) \
-    F(variant_unref)
-// clang-format on
-
-// GIO, loaded at its first use. Linked to the program, it and the six libraries it brings took
-// some 3 ms of every start on every desktop before the program's first line; loaded here, only
-// the GNOME family pays, and on the warm-up's thread.
-struct TGio {
-#define DORVANE_GIO_MEMBER(name) decltype(&g_##name) name = nullptr;
-    DORVANE_GIO_FUNCTIONS(DORVANE_GIO_MEMBER)
-#undef DORVANE_GIO_MEMBER
-};
-
-// Null when the system has no GIO: the settings are then out of reach like a missing schema.
-const TGio* Gio()
-{
-    static const std::unique_ptr<const TGio> gio = []() -> std::unique_ptr<const TGio> {
-        void* library = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) return nullptr;
-        auto table = std::make_unique<TGio>();
-        bool complete = true;
-#define DORVANE_GIO_LOOKUP(name)                                                                   \
-    table->name = reinterpret_cast<decltype(table->name)>(dlsym(library, "g_" #name));             \
-    complete = complete && table->name != nullptr;
-        DORVANE_GIO_FUNCTIONS(DORVANE_GIO_LOOKUP)
-#undef DORVANE_GIO_LOOKUP
-        if (complete) return table;
-        return nullptr; // the library stays: GIO's own modules may be loaded already
-    }();
-    return gio.get();
-}
 
 class TBackgroundSettings
 {

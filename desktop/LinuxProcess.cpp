@@ -111,8 +111,8 @@ void StartWarmUp(TWarmUpUse use)
     CurrentTaken.clear();
     ColorTaken.clear();
     const TDesktopRoute& route = DetectRoute(QProcessEnvironment::systemEnvironment());
-    // The desktop: the picture it shows and its colour, which on most desktops take a program's
-    // run each (on the GNOME family's, loading the schemas and the settings backend).
+    // The desktop: the picture it shows and its colour, which take loading GIO with GSettings'
+    // schemas and backend (the GNOME family) or a bus connection (XFCE), or a file's reading.
     const auto desktop = [&route] {
         TEarlyAnswers answers;
         answers.Route = &route;

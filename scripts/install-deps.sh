@@ -14,6 +14,8 @@ PACKAGES=(
     libfontconfig-dev libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas dconf-gsettings-backend
     # the background schemas of Cinnamon and MATE, which their routes are tested against
     cinnamon-desktop-data mate-desktop-common
+    # XFCE's settings daemon and a session bus of the tests' own for it
+    xfconf dbus-daemon
     # the icon sizes, the Debian package and the checks of the installed program
     librsvg2-bin file dpkg-dev desktop-file-utils appstream systemd inotify-tools
     g++-mingw-w64-x86-64 wine wine64 fonts-wine

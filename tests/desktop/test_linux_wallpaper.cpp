@@ -131,6 +131,8 @@ private slots:
     void currentWallpaper();
     void desktopColour();
     void xfceDesktopColour();
+    void xfceThroughXfconfd_data();
+    void xfceThroughXfconfd();
     void warmUpAsksTheDesktopOnceAhead();
     void kdeDesktopColour_data();
     void kdeDesktopColour();
@@ -1115,6 +1117,73 @@ void TestLinuxWallpaper::xfceDesktopColour()
             "-p) [ \"$4\" = /backdrop/screen0/monitorA/workspace0/rgba1 ] && "
             "printf 'Value is an array with 4 items:\\n\\n0.2\\n0.4\\n1.000000\\n1\\n' ;; esac");
     QCOMPARE(TLinuxDesktop().DesktopColor(), 0x00FF6633u);
+}
+
+void TestLinuxWallpaper::xfceThroughXfconfd_data()
+{
+    QTest::addColumn<bool>("hostile");
+    QTest::newRow("plain path") << false;
+    QTest::newRow("hostile path") << true;
+}
+
+// XFCE's settings daemon on a session bus of the test's own: the route asks it and sets every
+// backdrop in the process, and runs no program (xfconf-query here is only the test's).
+void TestLinuxWallpaper::xfceThroughXfconfd()
+{
+    QFETCH(bool, hostile);
+    const QString daemon =
+        QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"), {"/usr/bin", "/bin"});
+    const QString query =
+        QStandardPaths::findExecutable(QStringLiteral("xfconf-query"), {"/usr/bin", "/bin"});
+    if (daemon.isEmpty() || query.isEmpty()) QSKIP("dbus-daemon or xfconf is not installed");
+    // The bus starts xfconfd at the first ask, in this test's configuration folder.
+    QProcess bus;
+    bus.start(daemon, {"--session", "--nofork", "--print-address=1"});
+    QVERIFY(bus.waitForStarted());
+    const auto stop = qScopeGuard([&bus] {
+        bus.kill();
+        bus.waitForFinished();
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    });
+    QVERIFY(bus.waitForReadyRead(10000));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.readLine().trimmed());
+    const auto xfconf = [&query](const QStringList& args) {
+        QProcess p;
+        p.start(query, QStringList{"-c", "xfce4-desktop"} + args);
+        p.waitForFinished(10000);
+        QString out = QString::fromUtf8(p.readAllStandardOutput());
+        return out.endsWith(u'\n') ? out.chopped(1) : out;
+    };
+    const QString a = QStringLiteral("/backdrop/screen0/monitorA/workspace0/");
+    const QString b = QStringLiteral("/backdrop/screen0/monitorB/workspace0/");
+    xfconf({"-p", b + "last-image", "-n", "-t", "string", "-s", "/pictures/b.png"});
+    xfconf({"-p", a + "last-image", "-n", "-t", "string", "-s", "/pictures/a.png"});
+    xfconf({"-p", a + "rgba1", "-n", "-t", "double", "-t", "double", "-t", "double", "-t", "double",
+            "-s", "0.2", "-s", "0.4", "-s", "1", "-s", "1"});
+    xfconf({"-p", "/backdrop/single-workspace-mode", "-n", "-t", "bool", "-s", "true"});
+    StandIn(QStringLiteral("xfconf-query"));
+    StandIn(QStringLiteral("feh"));
+    if (hostile) {
+        FData = FDir->filePath(HostileName);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(FData));
+    }
+    qputenv("XDG_CURRENT_DESKTOP", "XFCE");
+
+    // The first monitor's backdrop tells the picture and the colour.
+    TLinuxDesktop desktop;
+    QCOMPARE(desktop.CurrentWallpaper(), std::optional<std::string>("/pictures/a.png"));
+    QCOMPARE(desktop.DesktopColor(), 0x00FF6633u);
+
+    QCOMPARE(SetWallpaper(MakeSource("picture")), QStringList());
+    const QString copy = OnlyCopy();
+    QVERIFY(!copy.isEmpty());
+    for (const QString& backdrop : {a, b}) {
+        QCOMPARE(xfconf({"-p", backdrop + "last-image"}), copy);
+        QCOMPARE(xfconf({"-p", backdrop + "image-style"}), QStringLiteral("3"));
+    }
+    QCOMPARE(xfconf({"-p", "/backdrop/single-workspace-mode"}), QStringLiteral("true"));
+    QVERIFY(Calls().isEmpty());
+    QVERIFY(QDir(FDir->path()).entryList({"PWNED*"}).isEmpty());
 }
 
 // The program's start asks the desktop for its picture and colour on the warm-up's thread; the

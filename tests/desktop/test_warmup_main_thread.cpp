@@ -1,5 +1,6 @@
-// The program's warm-up runs a desktop's program (xfconf-query here, a stand-in) on a thread of
-// its own before Qt's application object exists. Qt takes the first thread that makes an
+// The program's warm-up may run a desktop's program (xfconf-query here, a stand-in, which XFCE's
+// route runs where it finds no session bus) on a thread of its own before Qt's application
+// object exists. Qt takes the first thread that makes an
 // object of its for the main thread; were that the warm-up's, the application would live on a
 // thread that has ended and the window would never paint. Nothing of Qt's is made here before
 // the warm-up starts, as in the program.
@@ -40,6 +41,8 @@ int main(int argc, char** argv)
     chmod(standIn.c_str(), 0700);
     setenv("PATH", folder, 1);
     setenv("XDG_CURRENT_DESKTOP", "XFCE", 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    unsetenv("XDG_RUNTIME_DIR");
 
     StartWarmUp(TWarmUpUse::Window);
     // The application object comes while the warm-up's thread waits for the desktop's program.
