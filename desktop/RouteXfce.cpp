@@ -14,7 +14,8 @@
 namespace
 {
 
-const QString Channel = QStringLiteral("xfce4-desktop");
+constexpr const char* ChannelName = "xfce4-desktop";
+const QString Channel = QString::fromLatin1(ChannelName);
 const QString LastImage = QStringLiteral("last-image");
 
 bool Detect(const TSession& session)
@@ -60,7 +61,7 @@ public:
         GError* error = nullptr;
         gchar* address = FGio->dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
         if (address == nullptr) {
-            FGio->error_free(error);
+            if (error != nullptr) FGio->error_free(error);
             return;
         }
         FReached = true;
@@ -85,8 +86,8 @@ public:
     // Every property of the backdrops with its value; nullopt with the context's failure set.
     std::optional<std::vector<std::pair<QString, TVariant>>> Backdrops(TRouteContext& context)
     {
-        const TVariant reply = Call(context, "GetAllProperties",
-                                    FGio->variant_new("(ss)", "xfce4-desktop", "/backdrop"));
+        const TVariant reply =
+            Call(context, "GetAllProperties", FGio->variant_new("(ss)", ChannelName, "/backdrop"));
         if (!reply) return std::nullopt;
         std::vector<std::pair<QString, TVariant>> properties;
         if (!FGio->variant_is_of_type(reply.get(), Type("(a{sv})"))) return properties;
@@ -109,8 +110,7 @@ public:
     {
         const QByteArray name = property.toUtf8();
         return Call(context, "SetProperty",
-                    FGio->variant_new("(ssv)", "xfce4-desktop", name.constData(), value)) !=
-               nullptr;
+                    FGio->variant_new("(ssv)", ChannelName, name.constData(), value)) != nullptr;
     }
 
     std::optional<QString> String(const GVariant* value) const
