@@ -93,6 +93,9 @@ int RunDorvane(int argc, char** argv)
         if (!platformChosen && QGuiApplication::platformName() == QLatin1String("offscreen")) {
             std::optional<TScreenSize> screen = platform->DesktopScreenSize();
             const QString generated = GeneratedWallpaperPath();
+            // Asked before the reading: a refresh running beside this one may put its whole
+            // picture there meanwhile, which is no cause for the notice below.
+            const bool hadWallpaper = QFileInfo::exists(generated);
             if (!screen)
                 if (const std::optional<QSize> last = RememberedScreenSize(generated))
                     screen = TScreenSize{last->width(), last->height()};
@@ -103,7 +106,7 @@ int RunDorvane(int argc, char** argv)
             // A last wallpaper that is no whole picture of a screen's size (cut short, or a
             // header claiming a giant) must not set the size of every later one; the user
             // should learn why the calendar may sit off the visible part.
-            if (QFileInfo::exists(generated)) {
+            if (hadWallpaper) {
                 const TScreenSize guess = platform->PrimaryScreenSize();
                 return RunSilent(*platform, QStringLiteral("\"%1\" is no whole picture of a "
                                                            "screen's size; composing at %2 x %3.")
