@@ -113,17 +113,15 @@ public:
                     FGio->variant_new("(ssv)", ChannelName, name.constData(), value)) != nullptr;
     }
 
-    std::optional<QString> String(const GVariant* value) const
+    std::optional<QString> String(GVariant* value) const
     {
-        if (!FGio->variant_is_of_type(const_cast<GVariant*>(value), G_VARIANT_TYPE_STRING))
-            return std::nullopt;
-        return QString::fromUtf8(FGio->variant_get_string(const_cast<GVariant*>(value), nullptr));
+        if (!FGio->variant_is_of_type(value, G_VARIANT_TYPE_STRING)) return std::nullopt;
+        return QString::fromUtf8(FGio->variant_get_string(value, nullptr));
     }
 
     // An array of numbers ("av" of "d"); empty for anything else.
-    QList<double> Numbers(const GVariant* value) const
+    QList<double> Numbers(GVariant* array) const
     {
-        GVariant* array = const_cast<GVariant*>(value);
         QList<double> numbers;
         if (!FGio->variant_is_of_type(array, Type("av"))) return numbers;
         const gsize count = FGio->variant_n_children(array);
@@ -174,8 +172,8 @@ private:
 };
 
 // The value of a property of a list, or null.
-const GVariant* ValueOf(const std::vector<std::pair<QString, TXfconfd::TVariant>>& properties,
-                        const QString& name)
+GVariant* ValueOf(const std::vector<std::pair<QString, TXfconfd::TVariant>>& properties,
+                  const QString& name)
 {
     for (const auto& [property, value] : properties)
         if (property == name) return value.get();
@@ -208,8 +206,7 @@ bool SetByTool(TRouteContext& context, const QString& path)
     const QStringList properties = LastImageProperties(context);
     if (properties.isEmpty()) return false;
     for (const QString& property : properties) {
-        const QString style =
-            property.chopped(int(sizeof("last-image") - 1)) + QStringLiteral("image-style");
+        const QString style = Sibling(property, "image-style");
         // 3 is "stretched": the screen-sized picture shows 1:1.
         if (!context.Ok(
                 context.Run(QStringLiteral("xfconf-query"),
@@ -241,8 +238,7 @@ std::optional<QColor> ColorByTool(TRouteContext& context)
 {
     const QStringList properties = LastImageProperties(context);
     if (properties.isEmpty()) return std::nullopt;
-    const QString property =
-        properties.first().chopped(int(sizeof("last-image") - 1)) + QStringLiteral("rgba1");
+    const QString property = Sibling(properties.first(), "rgba1");
     const TRun run = context.Run(QStringLiteral("xfconf-query"),
                                  {QStringLiteral("-c"), Channel, QStringLiteral("-p"), property});
     if (!run.Ok) return std::nullopt;
@@ -305,7 +301,7 @@ std::optional<QColor> Color(TRouteContext& context)
     if (!xfconfd.Reached()) return ColorByTool(context);
     const std::optional<TFirstBackdrop> first = FirstBackdrop(xfconfd, context);
     if (!first) return std::nullopt;
-    const GVariant* rgba = ValueOf(first->Properties, Sibling(first->LastImage, "rgba1"));
+    GVariant* rgba = ValueOf(first->Properties, Sibling(first->LastImage, "rgba1"));
     return rgba != nullptr ? ColorOf(xfconfd.Numbers(rgba)) : std::nullopt;
 }
 

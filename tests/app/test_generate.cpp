@@ -176,8 +176,10 @@ QSettings TestGenerate::Key()
 QProcessEnvironment TestGenerate::Environment(const QString& display) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CURRENT_DESKTOP",
-                             "KDE_SESSION_VERSION", "SWAYSOCK", "DESKTOP_SESSION"})
+    // No session bus either: a desktop's settings daemon on it (XFCE's) would be the tester's own.
+    for (const char* name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CURRENT_DESKTOP",
+          "KDE_SESSION_VERSION", "SWAYSOCK", "DESKTOP_SESSION", "DBUS_SESSION_BUS_ADDRESS"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), FDir.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), FDir.filePath(QStringLiteral("data")));

@@ -527,11 +527,7 @@ void TestLinuxWallpaper::gsettingsRoutesInProcess()
     const std::shared_ptr<GSettings> watched = Background(d.Schema);
     if (!watched) QSKIP(qPrintable(QStringLiteral("the schema %1 is not installed").arg(d.Schema)));
     BackgroundSet(d.Schema, "picture-options", QStringLiteral("zoom"));
-    if (hostile) {
-        FData = FDir->filePath(HostileName);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(FData));
-    }
-    qputenv("XDG_CURRENT_DESKTOP", d.Desktop);
+    SetEnvironment({QStringLiteral("XDG_CURRENT_DESKTOP=") + QLatin1String(d.Desktop)}, hostile);
     StandIn(QStringLiteral("gsettings"));
     StandIn(QStringLiteral("feh"));
     // The desktop watches its settings: all keys have to arrive as one change, or it draws the
@@ -1163,11 +1159,7 @@ void TestLinuxWallpaper::xfceThroughXfconfd()
     xfconf({"-p", "/backdrop/single-workspace-mode", "-n", "-t", "bool", "-s", "true"});
     StandIn(QStringLiteral("xfconf-query"));
     StandIn(QStringLiteral("feh"));
-    if (hostile) {
-        FData = FDir->filePath(HostileName);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(FData));
-    }
-    qputenv("XDG_CURRENT_DESKTOP", "XFCE");
+    SetEnvironment({QStringLiteral("XDG_CURRENT_DESKTOP=XFCE")}, hostile);
 
     // The first monitor's backdrop tells the picture and the colour.
     TLinuxDesktop desktop;
