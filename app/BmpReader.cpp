@@ -2,11 +2,14 @@
 
 #include "calendar/Errors.h"
 #include "calendar/ImageMemory.h"
+#include "calendar/RegularFile.h"
 
-#include <QIODevice>
+#include <QFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdint>
+#include <new>
+#include <thread>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -22,8 +25,15 @@ constexpr quint32 kRgb = 0;       // BI_RGB: no compression
 constexpr quint32 kBitFields = 3; // BI_BITFIELDS: no compression, colour masks given
 // The longest headers: the file header and the 124-byte information header.
 constexpr qint64 kMaxHeadBytes = 14 + 124;
-// About a quarter of a typical second-level cache.
-constexpr qint64 kChunkBytes = 256 << 10;
+// A quarter of a small second-level cache: with the image rows it converts into, the chunk
+// stays in that cache, also while the second processor reads its own.
+constexpr qint64 kChunkBytes = 128 << 10;
+// Pictures from this size on (a 1920 x 1080 screen's takes 7.9 MiB) are read by two threads:
+// below it, starting one costs about what it saves.
+constexpr qint64 kTwoPartBytes = 4 << 20;
+// Pictures from this size on are larger than the caches of most processors; their pixels are
+// streamed to memory.
+constexpr qint64 kStreamBytes = 16 << 20;
 
 quint16 Le16(const uchar* p)
 {
@@ -62,22 +72,36 @@ void Row24(const uchar* from, quint32* to, int width)
 #ifdef DORVANE_BMP_SSSE3
 // Sixteen pixels from 48 bytes per step: three loads, and byte shuffles spread each three
 // bytes over four. Nearly every x86 processor of the last fifteen years has the shuffle (SSSE3);
-// the others take Row24.
+// the others take Row24. Streamed, the stores go to memory past the caches: a picture larger
+// than the caches would only push out what is in them, and is written faster so.
+template <bool Stream>
 __attribute__((target("ssse3"))) void Row24Ssse3(const uchar* from, quint32* to, int width)
 {
+    int x = 0;
+    if constexpr (Stream) {
+        // Streamed stores need 16-byte aligned addresses: the first pixels up to one go singly.
+        const auto misaligned = int(reinterpret_cast<std::uintptr_t>(to) % 16 / 4);
+        x = std::min(width, (4 - misaligned) % 4);
+        Row24(from, to, x);
+        from += 3 * x;
+    }
     // Bytes 0-11 of a register hold four pixels; each gets its fourth byte.
     const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
-    int x = 0;
     for (; x + 16 <= width; x += 16, from += 48) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
         const __m128i quads[4] = {a, _mm_alignr_epi8(b, a, 12), _mm_alignr_epi8(c, b, 8),
                                   _mm_srli_si128(c, 4)};
-        for (int q = 0; q < 4; ++q)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 4 * q),
-                             _mm_or_si128(_mm_shuffle_epi8(quads[q], spread), opaque));
+        for (int q = 0; q < 4; ++q) {
+            auto* out = reinterpret_cast<__m128i*>(to + x + 4 * q);
+            const __m128i pixels = _mm_or_si128(_mm_shuffle_epi8(quads[q], spread), opaque);
+            if constexpr (Stream)
+                _mm_stream_si128(out, pixels);
+            else
+                _mm_storeu_si128(out, pixels);
+        }
     }
     Row24(from, to + x, width - x);
 }
@@ -85,13 +109,21 @@ __attribute__((target("ssse3"))) void Row24Ssse3(const uchar* from, quint32* to,
 
 using TRowConverter = void (*)(const uchar* from, quint32* to, int width);
 
-TRowConverter Row24Converter()
+TRowConverter Row24Converter(bool stream)
 {
 #ifdef DORVANE_BMP_SSSE3
-    static const TRowConverter chosen = __builtin_cpu_supports("ssse3") ? Row24Ssse3 : Row24;
-    return chosen;
-#else
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) return stream ? Row24Ssse3<true> : Row24Ssse3<false>;
+#endif
+    (void)stream;
     return Row24;
+}
+
+// Waits until the streamed stores are in memory, where other threads see them.
+void EndStreaming()
+{
+#ifdef DORVANE_BMP_SSSE3
+    _mm_sfence();
 #endif
 }
 
@@ -164,12 +196,16 @@ QImage TPlainBmp::NewImage() const
     return UninitializedImage(Width, Height);
 }
 
-void TPlainBmp::ConvertRows(const uchar* from, int firstRow, int count, QImage& image) const
+void TPlainBmp::ConvertRows(const uchar* from, int firstRow, int count, uchar* bits,
+                            qsizetype bytesPerLine) const
 {
-    const TRowConverter convert = Bits == 24 ? Row24Converter() : Row32;
-    for (int row = firstRow; row < firstRow + count; ++row, from += Stride)
-        convert(from, reinterpret_cast<quint32*>(image.scanLine(TopDown ? row : Height - 1 - row)),
-                Width);
+    const bool stream = qint64(Width) * Height * 4 >= kStreamBytes;
+    const TRowConverter convert = Bits == 24 ? Row24Converter(stream) : Row32;
+    for (int row = firstRow; row < firstRow + count; ++row, from += Stride) {
+        uchar* line = bits + (TopDown ? row : Height - 1 - row) * bytesPerLine;
+        convert(from, reinterpret_cast<quint32*>(line), Width);
+    }
+    if (stream) EndStreaming();
 }
 
 std::optional<QImage> ReadPlainBmp(const uchar* data, std::size_t size)
@@ -177,7 +213,7 @@ std::optional<QImage> ReadPlainBmp(const uchar* data, std::size_t size)
     const std::optional<TPlainBmp> bmp = ParsePlainBmp(data, size, qint64(size));
     if (!bmp) return std::nullopt;
     QImage image = bmp->NewImage();
-    bmp->ConvertRows(data + bmp->Offset, 0, bmp->Height, image);
+    bmp->ConvertRows(data + bmp->Offset, 0, bmp->Height, image.bits(), image.bytesPerLine());
     return image;
 }
 
@@ -189,31 +225,51 @@ std::optional<TPlainBmp> ReadPlainBmpHeader(QIODevice& file)
     return ParsePlainBmp(head, std::size_t(headSize), file.size());
 }
 
-std::optional<QImage> ReadPlainBmp(QIODevice& file)
+std::optional<QImage> ReadPlainBmp(QFile& file)
 {
     const std::optional<TPlainBmp> bmp = ReadPlainBmpHeader(file);
     if (!bmp) return std::nullopt;
     const qint64 fileSize = file.size();
     QImage image = bmp->NewImage();
+    // Taken once here: the image's own accessors count each call, which two threads must not.
+    uchar* const bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
     // Rows come in chunks that stay in the processor's cache until converted: several times as
     // fast as converting from a mapping of the whole file, which faults and misses all along.
     const int chunkRows = int(std::clamp<qint64>(kChunkBytes / bmp->Stride, 1, bmp->Height));
-    std::vector<uchar> chunk(std::size_t(chunkRows * bmp->Stride));
-    if (!file.seek(bmp->Offset)) throw EInvalidGraphic();
-    for (int row = 0; row < bmp->Height; row += chunkRows) {
-        const int count = std::min(chunkRows, bmp->Height - row);
-        // The last row needs no padding after it.
-        const qint64 wanted = std::min<qint64>(
-            qint64(count) * bmp->Stride, fileSize - (bmp->Offset + qint64(row) * bmp->Stride));
-        const qint64 needed = qint64(count - 1) * bmp->Stride + bmp->RowPixelBytes();
-        qint64 got = 0;
-        while (got < wanted) {
-            const qint64 n = file.read(reinterpret_cast<char*>(chunk.data()) + got, wanted - got);
-            if (n <= 0) break;
-            got += n;
+    // Stored rows [first, end): whether the file held them all.
+    const auto readRows = [&](int first, int end) noexcept {
+        try {
+            std::vector<uchar> chunk(std::size_t(chunkRows * bmp->Stride));
+            for (int row = first; row < end; row += chunkRows) {
+                const int count = std::min(chunkRows, end - row);
+                const qint64 at = bmp->Offset + qint64(row) * bmp->Stride;
+                // The last row needs no padding after it.
+                const qint64 wanted = std::min(qint64(count) * bmp->Stride, fileSize - at);
+                const qint64 needed = qint64(count - 1) * bmp->Stride + bmp->RowPixelBytes();
+                const qint64 got =
+                    ReadRegularFileAt(file, at, reinterpret_cast<char*>(chunk.data()), wanted);
+                if (got < needed) return false; // the file shrank under us
+                bmp->ConvertRows(chunk.data(), row, count, bits, bytesPerLine);
+            }
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
         }
-        if (got < needed) throw EInvalidGraphic(); // the file shrank under us
-        bmp->ConvertRows(chunk.data(), row, count, image);
+    };
+    // A large picture is read and converted by two threads, half the rows each: reading from
+    // the system's cache and the first writes to new memory cost about as much as the
+    // conversion, and all three share out.
+    const bool twoParts = image.sizeInBytes() >= kTwoPartBytes &&
+                          std::thread::hardware_concurrency() >= 2 && bmp->Height >= 2;
+    const int split = twoParts ? bmp->Height / 2 : bmp->Height;
+    bool secondRead = true;
+    bool firstRead = false;
+    {
+        std::jthread second;
+        if (twoParts) second = std::jthread([&] { secondRead = readRows(split, bmp->Height); });
+        firstRead = readRows(0, split);
     }
+    if (!firstRead || !secondRead) throw EInvalidGraphic();
     return image;
 }

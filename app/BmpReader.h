@@ -13,6 +13,7 @@
 // 432 MB) fit, a lying header asking for gigabytes does not.
 constexpr qint64 kMaxPictureBytes = qint64(1024) << 20;
 
+class QFile;
 class QIODevice;
 
 // The layout of a plain BMP file, as its headers give it.
@@ -29,8 +30,10 @@ struct TPlainBmp {
     qint64 PixelsEnd() const { return Offset + Stride * (Height - 1) + RowPixelBytes(); }
     // The picture's image, not initialised.
     QImage NewImage() const;
-    // Converts count stored rows, the first being stored row firstRow, into their image rows.
-    void ConvertRows(const uchar* from, int firstRow, int count, QImage& image) const;
+    // Converts count stored rows, the first being stored row firstRow, into their rows of the
+    // image whose pixels are at bits.
+    void ConvertRows(const uchar* from, int firstRow, int count, uchar* bits,
+                     qsizetype bytesPerLine) const;
 };
 
 // The layout from the head of a file of fileSize bytes (the head holds its first bytes, at
@@ -45,5 +48,5 @@ std::optional<TPlainBmp> ReadPlainBmpHeader(QIODevice& file);
 // picture: zero or negative width, zero height, pixels past the end of the data, a decoded size
 // over kMaxPictureBytes. Never reads outside [data, data + size).
 std::optional<QImage> ReadPlainBmp(const uchar* data, std::size_t size);
-// The same from an open file, read from its start in small chunks.
-std::optional<QImage> ReadPlainBmp(QIODevice& file);
+// The same from a file opened by OpenRegularFile, read from its start in small chunks.
+std::optional<QImage> ReadPlainBmp(QFile& file);

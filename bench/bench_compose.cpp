@@ -46,7 +46,7 @@ void BM_LoadPicture_3840x2160(benchmark::State& state)
 {
     LoadLoop(state, [](const QString& path) { return LoadPicture(path); });
 }
-BENCHMARK(BM_LoadPicture_3840x2160)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadPicture_3840x2160)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // What any read of a picture into a new screen-sized image pays before its first pixel: the
 // memory from the system, written once (the system clears each page at its first write). The

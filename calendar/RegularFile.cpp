@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <mutex>
+
 const QString NotRegularReason = QStringLiteral("Not a regular file");
 
 namespace
@@ -27,11 +29,48 @@ QString OpenChecked(QFile& file)
 
 TRegularOpener RegularOpener = OpenChecked;
 
+TPositionalRead PositionalRead = nullptr;
+
+// Without a positional read the threads take turns: the seek and the read belong together.
+qint64 SeekAndRead(QFile& file, qint64 offset, char* data, qint64 size)
+{
+    static std::mutex turn;
+    const std::lock_guard lock(turn);
+    if (!file.seek(offset)) return -1;
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(data + got, size - got);
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += n;
+    }
+    return got;
+}
+
 } // namespace
 
 void InstallRegularOpener(TRegularOpener opener)
 {
     RegularOpener = opener ? opener : OpenChecked;
+}
+
+void InstallPositionalRead(TPositionalRead read)
+{
+    PositionalRead = read;
+}
+
+qint64 ReadRegularFileAt(QFile& file, qint64 offset, char* data, qint64 size)
+{
+    if (PositionalRead == nullptr) return SeekAndRead(file, offset, data, size);
+    const int handle = file.handle();
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = PositionalRead(handle, offset + got, data + got, size - got);
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += n;
+    }
+    return got;
 }
 
 void OpenRegularFile(QFile& file)

@@ -41,6 +41,20 @@ QString OpenRegularWithoutWaiting(QFile& file)
     return {};
 }
 
+namespace
+{
+
+// Several threads read one picture file at once, each at its own place.
+qint64 ReadAtPosition(int handle, qint64 offset, char* data, qint64 size)
+{
+    for (;;) {
+        const ssize_t n = ::pread(handle, data, std::size_t(size), off_t(offset));
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+} // namespace
+
 void PrepareProcess()
 {
     // Without this a write past the file-size limit (ulimit -f) ends the program at once;
@@ -48,6 +62,7 @@ void PrepareProcess()
     std::signal(SIGXFSZ, SIG_IGN);
     InstallRegularOpener(OpenRegularWithoutWaiting);
     InstallImageMemory(AllocateImageMemory, ReleaseImageMemory);
+    InstallPositionalRead(ReadAtPosition);
 }
 
 namespace

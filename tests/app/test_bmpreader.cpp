@@ -5,6 +5,8 @@
 #include "app/BmpReader.h"
 #include "app/Wallpaper.h"
 #include "calendar/Errors.h"
+#include "calendar/RegularFile.h"
+#include "desktop/Desktop.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -177,6 +179,15 @@ void TestBmpReader::samePixelsAsQt_data()
         QTest::addRow("40, 24 bits, %s, several chunks", topDown ? "top-down" : "bottom-up")
             << TLayout{40, 24, false, topDown} << 1001 << 200;
     QTest::newRow("V5, 32 bits, several chunks") << TLayout{124, 32, false, false} << 999 << 150;
+    // Large pictures are read by two threads, half the rows each; the largest have their pixels
+    // streamed to memory, row by row from the first aligned address (odd widths start rows
+    // anywhere).
+    QTest::newRow("40, 24 bits, bottom-up, two halves") << TLayout{} << 1100 << 1001;
+    QTest::newRow("V5, 32 bits, top-down, two halves")
+        << TLayout{124, 32, false, true} << 1030 << 1030;
+    for (const bool topDown : {false, true})
+        QTest::addRow("40, 24 bits, %s, streamed", topDown ? "top-down" : "bottom-up")
+            << TLayout{40, 24, false, topDown} << 2051 << 2050;
 }
 
 void TestBmpReader::samePixelsAsQt()
@@ -195,6 +206,13 @@ void TestBmpReader::samePixelsAsQt()
     const QString path = WriteFile(bytes);
     QVERIFY(!path.isEmpty());
     QCOMPARE(LoadPicture(path), expected);
+    // The threads of a large picture take turns at the file above; the program's own platform
+    // lets each read at its own place.
+    if (qint64(width) * height * 4 >= 4 << 20) {
+        PrepareProcess();
+        QCOMPARE(LoadPicture(path), expected);
+        InstallPositionalRead(nullptr);
+    }
 }
 
 void TestBmpReader::lyingHeadersAreInvalid_data()
