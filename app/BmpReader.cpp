@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -262,12 +263,19 @@ std::optional<QImage> ReadPlainBmp(QFile& file)
     // conversion, and all three share out.
     const bool twoParts = image.sizeInBytes() >= kTwoPartBytes &&
                           std::thread::hardware_concurrency() >= 2 && bmp->Height >= 2;
-    const int split = twoParts ? bmp->Height / 2 : bmp->Height;
+    const int half = bmp->Height / 2;
+    int split = bmp->Height; // the rows this thread reads
     bool secondRead = true;
     bool firstRead = false;
     {
         std::jthread second;
-        if (twoParts) second = std::jthread([&] { secondRead = readRows(split, bmp->Height); });
+        if (twoParts) {
+            try {
+                second = std::jthread([&] { secondRead = readRows(half, bmp->Height); });
+                split = half;
+            } catch (const std::system_error&) { // no thread to be had: this one reads all
+            }
+        }
         firstRead = readRows(0, split);
     }
     if (!firstRead || !secondRead) throw EInvalidGraphic();
