@@ -8,7 +8,6 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstdint>
-#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -238,31 +237,28 @@ std::optional<QImage> ReadPlainBmp(QFile& file)
     // Rows come in chunks that stay in the processor's cache until converted: several times as
     // fast as converting from a mapping of the whole file, which faults and misses all along.
     const int chunkRows = int(std::clamp<qint64>(kChunkBytes / bmp->Stride, 1, bmp->Height));
-    // Stored rows [first, end): whether the file held them all.
-    const auto readRows = [&](int first, int end) noexcept {
-        try {
-            std::vector<uchar> chunk(std::size_t(chunkRows * bmp->Stride));
-            for (int row = first; row < end; row += chunkRows) {
-                const int count = std::min(chunkRows, end - row);
-                const qint64 at = bmp->Offset + qint64(row) * bmp->Stride;
-                // The last row needs no padding after it.
-                const qint64 wanted = std::min(qint64(count) * bmp->Stride, fileSize - at);
-                const qint64 needed = qint64(count - 1) * bmp->Stride + bmp->RowPixelBytes();
-                const qint64 got =
-                    ReadRegularFileAt(file, at, reinterpret_cast<char*>(chunk.data()), wanted);
-                if (got < needed) return false; // the file shrank under us
-                bmp->ConvertRows(chunk.data(), row, count, bits, bytesPerLine);
-            }
-            return true;
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    };
+    const std::size_t chunkBytes = std::size_t(chunkRows * bmp->Stride);
     // A large picture is read and converted by two threads, half the rows each: reading from
     // the system's cache and the first writes to new memory cost about as much as the
     // conversion, and all three share out.
     const bool twoParts = image.sizeInBytes() >= kTwoPartBytes &&
                           std::thread::hardware_concurrency() >= 2 && bmp->Height >= 2;
+    // A chunk for each thread, taken here: a lack of memory is no invalid picture.
+    std::vector<uchar> chunks(twoParts ? 2 * chunkBytes : chunkBytes);
+    // Stored rows [first, end) through the chunk: whether the file held them all.
+    const auto readRows = [&](int first, int end, uchar* chunk) noexcept {
+        for (int row = first; row < end; row += chunkRows) {
+            const int count = std::min(chunkRows, end - row);
+            const qint64 at = bmp->Offset + qint64(row) * bmp->Stride;
+            // The last row needs no padding after it.
+            const qint64 wanted = std::min(qint64(count) * bmp->Stride, fileSize - at);
+            const qint64 needed = qint64(count - 1) * bmp->Stride + bmp->RowPixelBytes();
+            const qint64 got = ReadRegularFileAt(file, at, reinterpret_cast<char*>(chunk), wanted);
+            if (got < needed) return false; // the file shrank under us
+            bmp->ConvertRows(chunk, row, count, bits, bytesPerLine);
+        }
+        return true;
+    };
     const int half = bmp->Height / 2;
     int split = bmp->Height; // the rows this thread reads
     bool secondRead = true;
@@ -271,12 +267,13 @@ std::optional<QImage> ReadPlainBmp(QFile& file)
         std::jthread second;
         if (twoParts) {
             try {
-                second = std::jthread([&] { secondRead = readRows(half, bmp->Height); });
+                second = std::jthread(
+                    [&] { secondRead = readRows(half, bmp->Height, chunks.data() + chunkBytes); });
                 split = half;
             } catch (const std::system_error&) { // no thread to be had: this one reads all
             }
         }
-        firstRead = readRows(0, split);
+        firstRead = readRows(0, split, chunks.data());
     }
     if (!firstRead || !secondRead) throw EInvalidGraphic();
     return image;
