@@ -26,6 +26,7 @@ void OpenRegularFile(QFile& file);
 // waits for a writer) installs one that opens without waiting and checks the opened file.
 using TRegularOpener = QString (*)(QFile& file);
 void InstallRegularOpener(TRegularOpener opener);
+extern const QString NotRegularReason;
 
 // Reads up to `size` bytes at `offset` of a file opened as above, for threads that read one file
 // at once: returns the bytes read, fewer only at the file's end, or -1 on an error. The file's own
@@ -35,4 +36,3 @@ void InstallRegularOpener(TRegularOpener opener);
 qint64 ReadRegularFileAt(QFile& file, qint64 offset, char* data, qint64 size);
 using TPositionalRead = qint64 (*)(int handle, qint64 offset, char* data, qint64 size);
 void InstallPositionalRead(TPositionalRead read);
-extern const QString NotRegularReason;
