@@ -2,13 +2,30 @@
 
 #include "Errors.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <new>
 
 namespace
 {
 
 TImageAllocate Allocate = [](std::size_t bytes) { return std::malloc(bytes); };
 TImageRelease Release = [](void* memory) { std::free(memory); };
+
+// A block shared by several images: freed by the releaser of its making, with the last image.
+struct TSharedBlock {
+    std::atomic<int> Users;
+    void* Memory;
+    TImageRelease Release;
+};
+
+void ReleaseShared(void* info)
+{
+    auto* block = static_cast<TSharedBlock*>(info);
+    if (block->Users.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    block->Release(block->Memory);
+    delete block;
+}
 
 } // namespace
 
@@ -25,4 +42,23 @@ QImage UninitializedImage(int width, int height)
     if (memory == nullptr) throw EInvalidGraphic(); // no memory for it
     // The releaser in force now frees it, whatever is installed later.
     return QImage(memory, width, height, rowBytes, QImage::Format_RGB32, Release, memory);
+}
+
+std::vector<QImage> UninitializedImages(int count, int width, int height)
+{
+    const qsizetype rowBytes = qsizetype(width) * 4;
+    const std::size_t imageBytes = std::size_t(rowBytes) * std::size_t(height);
+    std::vector<QImage> images;
+    images.reserve(std::size_t(count));
+    auto* memory = static_cast<uchar*>(Allocate(imageBytes * std::size_t(count)));
+    if (memory == nullptr) throw EInvalidGraphic(); // no memory for them
+    auto* block = new (std::nothrow) TSharedBlock{{count}, memory, Release};
+    if (block == nullptr) {
+        Release(memory);
+        throw EInvalidGraphic();
+    }
+    for (int i = 0; i < count; ++i)
+        images.emplace_back(memory + imageBytes * std::size_t(i), width, height, rowBytes,
+                            QImage::Format_RGB32, ReleaseShared, block);
+    return images;
 }

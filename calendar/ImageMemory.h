@@ -5,9 +5,16 @@
 
 #include <QImage>
 #include <cstddef>
+#include <vector>
 
 // A 32-bit image, not initialised. Throws EInvalidGraphic when there is no memory for it.
 QImage UninitializedImage(int width, int height);
+
+// Several 32-bit images of one size in one block of memory, not initialised; the block is
+// released with the last of them. Their first writes then share the block's faults: a huge page
+// holds the calendar's three layers in the default font, where each on its own would take one.
+// Throws EInvalidGraphic as above.
+std::vector<QImage> UninitializedImages(int count, int width, int height);
 
 // Where the memory of UninitializedImage comes from: by default malloc and free. allocate returns
 // nullptr when there is no memory.

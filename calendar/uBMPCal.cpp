@@ -130,15 +130,23 @@ private:
     bool FOpaque;
 };
 
-void Resize(QImage& image, int width, int height)
+// The three layers at one size; made anew together, in one block of memory, when any of them
+// differs.
+void ResizeLayers(QImage& image, QImage& today, QImage& holiday, int width, int height)
 {
     if (width <= 0 || height <= 0) {
-        image = QImage();
+        image = today = holiday = QImage();
         return;
     }
-    if (image.width() != width || image.height() != height ||
-        image.format() != QImage::Format_RGB32)
-        image = UninitializedImage(width, height);
+    const auto fits = [&](const QImage& layer) {
+        return layer.width() == width && layer.height() == height &&
+               layer.format() == QImage::Format_RGB32;
+    };
+    if (fits(image) && fits(today) && fits(holiday)) return;
+    std::vector<QImage> made = UninitializedImages(3, width, height);
+    image = std::move(made[0]);
+    today = std::move(made[1]);
+    holiday = std::move(made[2]);
 }
 
 void FillBlack(QImage& image)
@@ -223,9 +231,7 @@ void TBMPCalendar::RenderVertical()
     const int C = 2 * DS + DS / 2;
     const int h = WeekdayNameSize(DS);
 
-    Resize(Image, 7 * C, 3 * (2 * MS + 7 * R));
-    Resize(TodayLayer, Image.width(), Image.height());
-    Resize(HolidayLayer, Image.width(), Image.height());
+    ResizeLayers(Image, TodayLayer, HolidayLayer, 7 * C, 3 * (2 * MS + 7 * R));
     FillBlack(TodayLayer);
     FillBlack(HolidayLayer);
     FillBlack(Image);
@@ -295,9 +301,7 @@ void TBMPCalendar::RenderHorizontal()
     const int B = 2 * DS + DS / 2;
     const int Y0 = MS + MS / 2;
 
-    Resize(Image, 24 * B, 2 * MS + 8 * A);
-    Resize(TodayLayer, Image.width(), Image.height());
-    Resize(HolidayLayer, Image.width(), Image.height());
+    ResizeLayers(Image, TodayLayer, HolidayLayer, 24 * B, 2 * MS + 8 * A);
     FillBlack(TodayLayer);
     FillBlack(HolidayLayer);
 

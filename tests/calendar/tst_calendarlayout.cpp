@@ -1,4 +1,5 @@
 #include "LayerInk.h"
+#include "calendar/ImageMemory.h"
 
 #include <QtTest>
 
@@ -59,6 +60,7 @@ private slots:
     void sundayPlace_data();
     void sundayPlace();
     void textInFontColour();
+    void layersShareOneBlock();
 };
 
 void TestCalendarLayout::layerSizes_data()
@@ -417,6 +419,45 @@ void TestCalendarLayout::sundayPlace()
     QVERIFY(!InkOutside(holiday, {Grown(place)}));
     // Names and dates of all three months: three bands at least.
     QVERIFY(InkBands(holiday, holiday.rect(), style == 0).size() >= 3);
+}
+
+// The three layers take one block of memory, kept while any of them lives and released once.
+void TestCalendarLayout::layersShareOneBlock()
+{
+    static int allocations = 0;
+    static int releases = 0;
+    allocations = releases = 0;
+    InstallImageMemory(
+        [](std::size_t bytes) {
+            ++allocations;
+            return std::malloc(bytes);
+        },
+        [](void* memory) {
+            ++releases;
+            std::free(memory);
+        });
+    {
+        TBMPCalendar calendar = Calendar(QDate(2021, 12, 18));
+        calendar.Render();
+        QCOMPARE(allocations, 1);
+        const qsizetype layerBytes = calendar.Image.sizeInBytes();
+        QCOMPARE(calendar.TodayLayer.constBits(), calendar.Image.constBits() + layerBytes);
+        QCOMPARE(calendar.HolidayLayer.constBits(), calendar.Image.constBits() + 2 * layerBytes);
+
+        calendar.Render(); // the same size: drawn into the same block
+        QCOMPARE(allocations, 1);
+
+        QImage kept = calendar.TodayLayer;
+        calendar.DatesFont.Size = 20;
+        calendar.Render();
+        QCOMPARE(allocations, 2);
+        QCOMPARE(releases, 0); // the kept layer holds the first block
+        kept = QImage();
+        QCOMPARE(releases, 1);
+    }
+    QCOMPARE(releases, 2);
+    InstallImageMemory([](std::size_t bytes) { return std::malloc(bytes); },
+                       [](void* memory) { std::free(memory); });
 }
 
 void TestCalendarLayout::textInFontColour()
