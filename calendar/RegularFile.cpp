@@ -36,15 +36,7 @@ qint64 SeekAndRead(QFile& file, qint64 offset, char* data, qint64 size)
 {
     static std::mutex turn;
     const std::lock_guard lock(turn);
-    if (!file.seek(offset)) return -1;
-    qint64 got = 0;
-    while (got < size) {
-        const qint64 n = file.read(data + got, size - got);
-        if (n < 0) return -1;
-        if (n == 0) break;
-        got += n;
-    }
-    return got;
+    return file.seek(offset) ? file.read(data, size) : -1;
 }
 
 } // namespace
@@ -61,11 +53,12 @@ void InstallPositionalRead(TPositionalRead read)
 
 qint64 ReadRegularFileAt(QFile& file, qint64 offset, char* data, qint64 size)
 {
-    if (PositionalRead == nullptr) return SeekAndRead(file, offset, data, size);
     const int handle = file.handle();
     qint64 got = 0;
     while (got < size) {
-        const qint64 n = PositionalRead(handle, offset + got, data + got, size - got);
+        const qint64 n = PositionalRead
+                             ? PositionalRead(handle, offset + got, data + got, size - got)
+                             : SeekAndRead(file, offset + got, data + got, size - got);
         if (n < 0) return -1;
         if (n == 0) break;
         got += n;
