@@ -6,7 +6,9 @@
 #  - the one-line ImageMagick script a user would write instead (three months of text annotated
 #    onto the picture, written as a BMP);
 # and the window's start-up to its first paint (dorvane_window_start) beside a bare Qt Widgets
-# window of the same size (dorvane_window_floor). Prints medians, peak memory and ratios.
+# window of the same size (dorvane_window_floor) and, to tell Qt's share, that window with one
+# label and one editable combo box (dorvane_window_text_floor). Prints medians, peak memory
+# and ratios.
 # Goals: "dorvane /g" at most 1.0 x the floor and at least 1.5 x faster than the one-liner at
 # both sizes; its peak memory at 3840 x 2160 at most the floor's plus two screen images; the
 # window at most 1.3 x its floor.
@@ -15,7 +17,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
 runs=${2:-20}
-for program in dorvane bench/dorvane_floor bench/dorvane_window_start bench/dorvane_window_floor; do
+for program in dorvane bench/dorvane_floor bench/dorvane_window_start bench/dorvane_window_floor \
+    bench/dorvane_window_text_floor; do
     [ -x "$build/$program" ] || {
         echo "time_generate.sh: build $(basename "$program") in $build first" >&2
         exit 1
@@ -147,21 +150,27 @@ refresh_size() {
 
 window_start() {
     local home="$tmp/1920x1080"
-    local d f
+    local d f t
     read -r -a d <<<"$(in_home "$home") $build/bench/dorvane_window_start"
     read -r -a f <<<"$(in_home "$home") $build/bench/dorvane_window_floor"
+    read -r -a t <<<"$(in_home "$home") $build/bench/dorvane_window_text_floor"
     time_one "${d[@]}" >/dev/null
     time_one "${f[@]}" >/dev/null
+    time_one "${t[@]}" >/dev/null
     : >"$home/wd.txt"
     : >"$home/wf.txt"
+    : >"$home/wt.txt"
     for _ in $(seq "$runs"); do
         time_one "${d[@]}" >>"$home/wd.txt"
         time_one "${f[@]}" >>"$home/wf.txt"
+        time_one "${t[@]}" >>"$home/wt.txt"
     done
-    awk -v n="$runs" -v d="$(median <"$home/wd.txt")" -v f="$(median <"$home/wf.txt")" 'BEGIN {
+    awk -v n="$runs" -v d="$(median <"$home/wd.txt")" -v f="$(median <"$home/wf.txt")" \
+        -v t="$(median <"$home/wt.txt")" 'BEGIN {
         printf "window start-up to first paint, median of %d runs\n", n
         printf "  dorvane            %8.1f ms\n", d
         printf "  bare Qt window     %8.1f ms\n", f
+        printf "  + label and box    %8.1f ms   (Qt\047s first text: %.2f x the bare window)\n", t, t / f
         printf "  ratio              %8.2f      (goal: at most 1.3)\n", d / f
     }'
 }
