@@ -4,6 +4,7 @@
 #include "Wallpaper.h"
 
 #include "calendar/Errors.h"
+#include "calendar/ImageMemory.h"
 #include "calendar/RegularFile.h"
 
 #include <QDir>
@@ -65,6 +66,14 @@ QByteArray FormatByContent(QByteArrayView head)
     return {};
 }
 
+// Qt's decoders that write every pixel of an image handed to them when it has the size and
+// format they would make (a GIF one would keep such an image's pixels where its first frame is
+// transparent).
+bool FillsGivenImage(const QByteArray& format)
+{
+    return format == "jpeg" || format == "png";
+}
+
 // The picture of a file opened as a regular file, read from its start. The file is the one the
 // checks were made on: opened again by name, it could be something else by then.
 QImage ReadPicture(QFile& file, QSize screen)
@@ -89,6 +98,17 @@ QImage ReadPicture(QFile& file, QSize screen)
     // A drawing has no size of its own worth keeping: it is rendered to cover the screen.
     if (reader.format() == "svg" && screen.isValid() && reader.size().isValid())
         reader.setScaledSize(reader.size().scaled(screen, Qt::KeepAspectRatioByExpanding));
+    // Photos are read into the program's image memory: an image the decoder made itself would
+    // fault once per small page at its first write, which costs a fresh process more than the
+    // decoding where page faults are dear.
+    if (FillsGivenImage(reader.format()) && reader.imageFormat() == QImage::Format_RGB32) {
+        const QSize size = reader.size();
+        if (size.isValid() && qint64(size.width()) * size.height() * 4 <= kMaxPictureBytes) {
+            QImage image = UninitializedImage(size.width(), size.height());
+            if (!reader.read(&image)) return {};
+            return image;
+        }
+    }
     return reader.read();
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times the whole silent refresh, "dorvane /g", on an offscreen screen over a screen-sized
-# 24-bit BMP picture, at 1920 x 1080 and at 3840 x 2160, in the same run beside
+# 24-bit BMP picture, at 1920 x 1080 and at 3840 x 2160, then over a JPEG photo of 3840 x 2160
+# (the pictures desktops mostly show; no goal of its own), in the same run beside
 #  - the floor (dorvane_floor: a bare Qt process that reads the same picture, draws a hundred
 #    numbers and writes the image),
 #  - the one-line ImageMagick script a user would write instead (three months of text annotated
@@ -68,20 +69,25 @@ peak() {
     tail -n 1 "$tmp/peak" | awk '{ printf "%.1f", $1 / 1024 }'
 }
 
-# Sets up a home for one screen size: screen, picture, settings; the program copied into it,
-# since "dorvane.bmp" is written beside the program.
+# Sets up a home for one screen size and kind of picture (bmp or jpg): screen, picture,
+# settings; the program copied into it, since "dorvane.bmp" is written beside the program.
 setup() {
-    local w=$1 h=$2 home="$tmp/$1x$2"
+    local w=$1 h=$2 kind=$3 home="$tmp/$1x$2$3"
     mkdir -p "$home/bin" "$home/config/dorvane" "$home/data"
     cp "$build/dorvane" "$home/bin/dorvane"
     cat >"$home/screen.json" <<JSON
 {"screens": [{"name": "s", "x": 0, "y": 0, "width": $w, "height": $h,
               "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
 JSON
-    "$magick" -size "${w}x$h" gradient:navy-orange -type TrueColor "BMP3:$home/picture.bmp"
-    printf '[General]\nWallpaper=%s\n' "$home/picture.bmp" >"$home/config/dorvane/dorvane.ini"
+    if [ "$kind" = jpg ]; then
+        # A photo's detail, the same in every run: its decoding costs what a photo's does.
+        "$magick" -seed 7 -size "${w}x$h" plasma:fractal -quality 90 "$home/picture.jpg"
+    else
+        "$magick" -size "${w}x$h" gradient:navy-orange -type TrueColor "BMP3:$home/picture.bmp"
+    fi
+    printf '[General]\nWallpaper=%s\n' "$home/picture.$kind" >"$home/config/dorvane/dorvane.ini"
     XDG_CONFIG_HOME="$home/config" gsettings set org.gnome.desktop.background picture-uri \
-        "file://$home/picture.bmp"
+        "file://$home/picture.$kind"
 }
 
 # The environment of one screen size, as the start of a command.
@@ -92,12 +98,12 @@ in_home() {
 }
 
 refresh_size() {
-    local w=$1 h=$2 home="$tmp/$1x$2"
-    setup "$w" "$h"
-    local g f
+    local w=$1 h=$2 kind=${3:-bmp} home="$tmp/$1x$2${3:-bmp}"
+    setup "$w" "$h" "$kind"
+    local g f picture="$home/picture.$kind"
     read -r -a g <<<"$(in_home "$home") $home/bin/dorvane /g"
-    read -r -a f <<<"$(in_home "$home") $build/bench/dorvane_floor $home/picture.bmp $home/floor.bmp"
-    local c=("$magick" "$home/picture.bmp" -font "$font" -pointsize 16 -fill '#00ff00'
+    read -r -a f <<<"$(in_home "$home") $build/bench/dorvane_floor $picture $home/floor.bmp"
+    local c=("$magick" "$picture" -font "$font" -pointsize 16 -fill '#00ff00'
         -annotate "+$((w / 3 * 2))+10" "$(cat "$tmp/three-months.txt")" -define bmp:format=bmp4
         "$home/convert.bmp")
     # One warm-up each so that all find their libraries, fonts and the picture in the page cache.
@@ -110,7 +116,7 @@ refresh_size() {
         exit 1
     }
     # Timed over the picture, not over a plain background.
-    grep -qxF "Original-Wallpaper=$home/picture.bmp" "$home/config/dorvane/dorvane.ini" || {
+    grep -qxF "Original-Wallpaper=$picture" "$home/config/dorvane/dorvane.ini" || {
         echo "time_generate.sh: dorvane /g did not take the picture" >&2
         exit 1
     }
@@ -135,21 +141,24 @@ refresh_size() {
     gp=$(peak "${g[@]}")
     fp=$(peak "${f[@]}")
     cpk=$(peak "${c[@]}")
-    awk -v w="$w" -v h="$h" -v n="$runs" -v g="$gm" -v f="$fm" -v c="$cm" -v gp="$gp" \
+    awk -v w="$w" -v h="$h" -v kind="$kind" -v n="$runs" -v g="$gm" -v f="$fm" -v c="$cm" -v gp="$gp" \
         -v fp="$fp" -v cp="$cpk" 'BEGIN {
         screen = w * h * 4 / 1048576
-        printf "%d x %d, median of %d runs\n", w, h, n
+        printf "%d x %d, %s picture, median of %d runs\n", w, h, kind, n
         printf "  dorvane /g         %8.1f ms   peak %6.1f MiB\n", g, gp
         printf "  floor              %8.1f ms   peak %6.1f MiB\n", f, fp
         printf "  convert one-liner  %8.1f ms   peak %6.1f MiB\n", c, cp
-        printf "  /g / floor         %8.2f      (goal: at most 1.0)\n", g / f
-        printf "  convert / (/g)     %8.2f      (goal: at least 1.5)\n", c / g
-        printf "  peak /g - floor    %8.1f MiB  (goal at 3840 x 2160: at most %.1f, two screen images)\n", gp - fp, 2 * screen
+        # The goals are set over the BMP picture.
+        bmp = kind == "bmp"
+        printf "  /g / floor         %8.2f      %s\n", g / f, bmp ? "(goal: at most 1.0)" : ""
+        printf "  convert / (/g)     %8.2f      %s\n", c / g, bmp ? "(goal: at least 1.5)" : ""
+        printf "  peak /g - floor    %8.1f MiB  %s\n", gp - fp, !bmp ? "" : sprintf( \
+            "(goal at 3840 x 2160: at most %.1f, two screen images)", 2 * screen)
     }'
 }
 
 window_start() {
-    local home="$tmp/1920x1080"
+    local home="$tmp/1920x1080bmp"
     local d f t
     read -r -a d <<<"$(in_home "$home") $build/bench/dorvane_window_start"
     read -r -a f <<<"$(in_home "$home") $build/bench/dorvane_window_floor"
@@ -177,4 +186,5 @@ window_start() {
 
 refresh_size 1920 1080
 refresh_size 3840 2160
+refresh_size 3840 2160 jpg
 window_start

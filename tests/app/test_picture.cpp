@@ -1,16 +1,23 @@
-// The picture readers: formats told by content, SVG drawn to cover the screen, GNOME's
-// background slideshows at a pinned time, KDE's wallpaper packages, JPEG XL where built in.
+// The picture readers: formats told by content, photos read into the program's own image
+// memory, SVG drawn to cover the screen, GNOME's background slideshows at a pinned time, KDE's
+// wallpaper packages, JPEG XL where built in.
 
 #include "app/Picture.h"
 
 #include "calendar/Errors.h"
+#include "calendar/ImageMemory.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdlib>
+#include <cstring>
 
 #ifdef DORVANE_HAVE_JXL
 #include <jxl/encode.h>
@@ -51,6 +58,8 @@ private slots:
     void init();
     void formatsByContent_data();
     void formatsByContent();
+    void photosIntoOwnMemory_data();
+    void photosIntoOwnMemory();
     void svgCoversTheScreen();
     void slideshowEntryAtTime_data();
     void slideshowEntryAtTime();
@@ -103,6 +112,79 @@ void TestPicture::formatsByContent()
     QVERIFY2(std::abs(c.red() - 200) <= 4 && std::abs(c.green() - 100) <= 4 &&
                  std::abs(c.blue() - 50) <= 4,
              qPrintable(c.name()));
+}
+
+namespace
+{
+
+// A small picture of odd size with a different colour in every pixel, in a file of the format.
+QByteArray Encoded(const char* format, QImage::Format pixels, bool progressive = false,
+                   QImageIOHandler::Transformations turned = QImageIOHandler::TransformationNone)
+{
+    QImage picture(61, 37, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(x * 4, y * 6, (x * y) % 256, 60 + x * 3));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    writer.setTransformation(turned);
+    if (!writer.write(picture.convertToFormat(pixels))) return {};
+    return buffer.data();
+}
+
+} // namespace
+
+// JPEG and PNG photos of 32-bit colour are decoded straight into memory of the program's own,
+// which must come out as Qt's own decoding does, every pixel written; the others are left to
+// the decoder's own images.
+void TestPicture::photosIntoOwnMemory_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("ownImages");
+    const QByteArray jpeg = Encoded("jpeg", QImage::Format_RGB32);
+    QTest::newRow("jpeg") << jpeg << 1;
+    QTest::newRow("progressive jpeg") << Encoded("jpeg", QImage::Format_RGB32, true) << 1;
+    QTest::newRow("jpeg cut short") << jpeg.left(jpeg.size() * 2 / 3) << 1;
+    QTest::newRow("jpeg turned by its camera")
+        << Encoded("jpeg", QImage::Format_RGB32, false, QImageIOHandler::TransformationRotate90)
+        << 1;
+    QTest::newRow("grey jpeg") << Encoded("jpeg", QImage::Format_Grayscale8) << 0;
+    QTest::newRow("png") << Encoded("png", QImage::Format_RGB32) << 1;
+    QTest::newRow("png with alpha") << Encoded("png", QImage::Format_ARGB32) << 0;
+}
+
+void TestPicture::photosIntoOwnMemory()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, ownImages);
+    QVERIFY(!file.isEmpty());
+    const QString path = FDir->filePath(QStringLiteral("photo"));
+    WriteFile(path, file);
+    QImageReader qt(path);
+    qt.setAutoTransform(true);
+    const QImage expected = qt.read().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!expected.isNull());
+
+    // The program's memory comes filled with a pattern, which any pixel left unwritten shows.
+    static int allocations = 0;
+    allocations = 0;
+    InstallImageMemory(
+        [](std::size_t bytes) {
+            ++allocations;
+            void* memory = std::malloc(bytes);
+            if (memory != nullptr) std::memset(memory, 0xA5, bytes);
+            return memory;
+        },
+        [](void* memory) { std::free(memory); });
+    const QImage loaded = LoadPicture(path);
+    InstallImageMemory([](std::size_t bytes) { return std::malloc(bytes); },
+                       [](void* memory) { std::free(memory); });
+    QCOMPARE(loaded.format(), QImage::Format_RGB32);
+    QCOMPARE(loaded.size(), expected.size());
+    QVERIFY(loaded == expected);
+    QCOMPARE(allocations, ownImages);
 }
 
 // XFCE's default wallpaper is a drawing: it is rendered to cover the screen, keeping its shape.
