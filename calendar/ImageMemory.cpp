@@ -9,8 +9,26 @@
 namespace
 {
 
-TImageAllocate Allocate = [](std::size_t bytes) { return std::malloc(bytes); };
-TImageRelease Release = [](void* memory) { std::free(memory); };
+void* AllocateDefault(std::size_t bytes)
+{
+    return std::malloc(bytes);
+}
+
+void ReleaseDefault(void* memory)
+{
+    std::free(memory);
+}
+
+TImageAllocate Allocate = AllocateDefault;
+TImageRelease Release = ReleaseDefault;
+
+// Memory for images from the allocator in force.
+uchar* Take(std::size_t bytes)
+{
+    auto* memory = static_cast<uchar*>(Allocate(bytes));
+    if (memory == nullptr) throw EInvalidGraphic(); // no memory for it
+    return memory;
+}
 
 // A block shared by several images: freed by the releaser of its making, with the last image.
 struct TSharedBlock {
@@ -31,15 +49,14 @@ void ReleaseShared(void* info)
 
 void InstallImageMemory(TImageAllocate allocate, TImageRelease release)
 {
-    Allocate = allocate;
-    Release = release;
+    Allocate = allocate ? allocate : AllocateDefault;
+    Release = release ? release : ReleaseDefault;
 }
 
 QImage UninitializedImage(int width, int height)
 {
     const qsizetype rowBytes = qsizetype(width) * 4;
-    auto* memory = static_cast<uchar*>(Allocate(std::size_t(rowBytes) * std::size_t(height)));
-    if (memory == nullptr) throw EInvalidGraphic(); // no memory for it
+    uchar* const memory = Take(std::size_t(rowBytes) * std::size_t(height));
     // The releaser in force now frees it, whatever is installed later.
     return QImage(memory, width, height, rowBytes, QImage::Format_RGB32, Release, memory);
 }
@@ -50,8 +67,7 @@ std::vector<QImage> UninitializedImages(int count, int width, int height)
     const std::size_t imageBytes = std::size_t(rowBytes) * std::size_t(height);
     std::vector<QImage> images;
     images.reserve(std::size_t(count));
-    auto* memory = static_cast<uchar*>(Allocate(imageBytes * std::size_t(count)));
-    if (memory == nullptr) throw EInvalidGraphic(); // no memory for them
+    uchar* const memory = Take(imageBytes * std::size_t(count));
     auto* block = new (std::nothrow) TSharedBlock{{count}, memory, Release};
     if (block == nullptr) {
         Release(memory);

@@ -16,8 +16,8 @@ QImage UninitializedImage(int width, int height);
 // Throws EInvalidGraphic as above.
 std::vector<QImage> UninitializedImages(int count, int width, int height);
 
-// Where the memory of UninitializedImage comes from: by default malloc and free. allocate returns
-// nullptr when there is no memory.
+// Where the memory of UninitializedImage comes from: by default malloc and free, which a null
+// function restores. allocate returns nullptr when there is no memory.
 using TImageAllocate = void* (*)(std::size_t bytes);
 using TImageRelease = void (*)(void* memory);
 void InstallImageMemory(TImageAllocate allocate, TImageRelease release);

@@ -179,8 +179,7 @@ void TestPicture::photosIntoOwnMemory()
         },
         [](void* memory) { std::free(memory); });
     const QImage loaded = LoadPicture(path);
-    InstallImageMemory([](std::size_t bytes) { return std::malloc(bytes); },
-                       [](void* memory) { std::free(memory); });
+    InstallImageMemory(nullptr, nullptr);
     QCOMPARE(loaded.format(), QImage::Format_RGB32);
     QCOMPARE(loaded.size(), expected.size());
     QVERIFY(loaded == expected);

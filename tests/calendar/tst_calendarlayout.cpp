@@ -456,8 +456,7 @@ void TestCalendarLayout::layersShareOneBlock()
         QCOMPARE(releases, 1);
     }
     QCOMPARE(releases, 2);
-    InstallImageMemory([](std::size_t bytes) { return std::malloc(bytes); },
-                       [](void* memory) { std::free(memory); });
+    InstallImageMemory(nullptr, nullptr);
 }
 
 void TestCalendarLayout::textInFontColour()
