@@ -2,24 +2,13 @@
 // The silent refresh: the main window's start-up as far as the wallpaper needs it, without the
 // window. Every effect stays that of the window's start-up (the settings read with their
 // bookkeeping write, the composition, the file, the four key values, the desktop), but no widget
-// is made and no full-size image is filled or copied that the composition overwrites.
+// is made.
 
-#include "Settings.h"
-
-#include <QImage>
+#include <QString>
 
 class TDesktopPlatform;
 
-struct TRefreshComposition {
-    TSettings Settings; // as read, with the position pair as the window's radio group sets it
-    QImage Screen;      // the composed screen image
-};
-
-// Reads the settings, loads the original picture, renders the calendar and composes the screen
-// image as the main window's start-up does. Throws the error of the first step that fails.
-TRefreshComposition ComposeForRefresh(TDesktopPlatform& platform);
-
-// The silent refresh, once the application object exists: the composition above, then "Set
+// The silent refresh, once the application object exists: the composition, then "Set
 // Wallpaper" when Autorun is ticked. Never asks, never shows an error, never saves settings.
 // Returns the process exit code: 0, or 1 when a step failed. sizeNote, when not empty, is
 // printed on standard error before a wallpaper is written: the screen's size was a guess.

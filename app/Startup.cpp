@@ -1,13 +1,14 @@
 #include "Startup.h"
 
+#include "BmpWriter.h"
 #include "SilentRefresh.h"
 #include "Wallpaper.h"
 #include "uMain.h"
 
-#include "calendar/Errors.h"
-#include "desktop/Desktop.h"
-#include "lang/MultiLang.h"
-#include "lang/QtTranslations.h"
+#include "Desktop.h"
+#include "Errors.h"
+#include "MultiLang.h"
+#include "QtTranslations.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -69,9 +70,6 @@ int RunDorvane(int argc, char** argv)
         const std::string platforms = WindowlessPlatforms();
         if (!platforms.empty()) qputenv("QT_QPA_PLATFORM", platforms.c_str());
     }
-    // After the environment's last change: the warm-up's threads read it.
-    StartWarmUp(silent ? TWarmUpUse::Refresh : TWarmUpUse::Window);
-
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dorvane"));
     InstallQtTranslations();

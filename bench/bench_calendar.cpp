@@ -1,7 +1,6 @@
 // Benchmarks of the calendar image.
 
-#include "calendar/uBMPCal.h"
-#include "desktop/Desktop.h"
+#include "uBMPCal.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -83,10 +82,8 @@ BENCHMARK(BM_CopyScreen_3840x2160)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 // Fonts and text need a Qt application; one instance serves every benchmark of this program.
-// The process is set up as the program's own, so images come from the same memory.
 int main(int argc, char** argv)
 {
-    PrepareProcess();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);

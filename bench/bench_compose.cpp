@@ -1,7 +1,8 @@
 // Benchmarks of the screen composition.
 
-#include "app/Wallpaper.h"
-#include "calendar/ImageMemory.h"
+#include "ImageMemory.h"
+#include "Picture.h"
+#include "Wallpaper.h"
 
 #include <QImageReader>
 #include <QPainter>

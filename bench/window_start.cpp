@@ -1,7 +1,7 @@
 // The program's normal start, ended as soon as the main window has been painted once: timed by
 // bench/time_generate.sh beside dorvane_window_floor.
 #include "FirstPaint.h"
-#include "app/Startup.h"
+#include "Startup.h"
 
 Q_COREAPP_STARTUP_FUNCTION(ExitAfterFirstPaint)
 

@@ -3,8 +3,8 @@
 
 #include "test_mainform_fixture.h"
 
-#include "app/SilentRefresh.h"
-#include "app/uMain.h"
+#include "Compose.h"
+#include "uMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,7 +115,8 @@ void TestSilentRefresh::sameAsWindowStartup()
 
     const TMainForm form(window);
     QVERIFY(form.StartupErrors().isEmpty());
-    const TRefreshComposition composed = ComposeForRefresh(silent);
+    const TComposition composed = Compose(silent, TComposeKeep::ScreenOnly);
+    QVERIFY(composed.Errors.isEmpty());
     QCOMPARE(composed.Screen, form.FScreenImage);
     QCOMPARE(QPoint(composed.Settings.TileWallpaper, composed.Settings.WallpaperStyle),
              QPoint(form.FTileWallpaper, form.FWallpaperStyle));

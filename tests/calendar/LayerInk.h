@@ -2,7 +2,7 @@
 // Where a rendered layer is covered: layers are compared by regions and bounding boxes, never
 // pixel by pixel against a stored picture, since glyphs differ between font versions.
 
-#include "calendar/uBMPCal.h"
+#include "uBMPCal.h"
 
 #include <QFontMetrics>
 #include <QRect>

@@ -1,4 +1,4 @@
-#include "calendar/uBMPCal.h"
+#include "uBMPCal.h"
 
 #include <QtTest>
 #include <climits>

@@ -1,5 +1,5 @@
-#include "calendar/Errors.h"
-#include "calendar/uBMPCal.h"
+#include "Errors.h"
+#include "uBMPCal.h"
 
 #include <QFontInfo>
 #include <QTemporaryDir>

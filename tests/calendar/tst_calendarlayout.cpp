@@ -1,5 +1,5 @@
+#include "ImageMemory.h"
 #include "LayerInk.h"
-#include "calendar/ImageMemory.h"
 
 #include <QtTest>
 
@@ -424,39 +424,27 @@ void TestCalendarLayout::sundayPlace()
 // The three layers take one block of memory, kept while any of them lives and released once.
 void TestCalendarLayout::layersShareOneBlock()
 {
-    static int allocations = 0;
-    static int releases = 0;
-    allocations = releases = 0;
-    InstallImageMemory(
-        [](std::size_t bytes) {
-            ++allocations;
-            return std::malloc(bytes);
-        },
-        [](void* memory) {
-            ++releases;
-            std::free(memory);
-        });
+    const TImageMemoryProbe probe;
     {
         TBMPCalendar calendar = Calendar(QDate(2021, 12, 18));
         calendar.Render();
-        QCOMPARE(allocations, 1);
+        QCOMPARE(probe.Taken(), 1);
         const qsizetype layerBytes = calendar.Image.sizeInBytes();
         QCOMPARE(calendar.TodayLayer.constBits(), calendar.Image.constBits() + layerBytes);
         QCOMPARE(calendar.HolidayLayer.constBits(), calendar.Image.constBits() + 2 * layerBytes);
 
         calendar.Render(); // the same size: drawn into the same block
-        QCOMPARE(allocations, 1);
+        QCOMPARE(probe.Taken(), 1);
 
         QImage kept = calendar.TodayLayer;
         calendar.DatesFont.Size = 20;
         calendar.Render();
-        QCOMPARE(allocations, 2);
-        QCOMPARE(releases, 0); // the kept layer holds the first block
+        QCOMPARE(probe.Taken(), 2);
+        QCOMPARE(probe.Released(), 0); // the kept layer holds the first block
         kept = QImage();
-        QCOMPARE(releases, 1);
+        QCOMPARE(probe.Released(), 1);
     }
-    QCOMPARE(releases, 2);
-    InstallImageMemory(nullptr, nullptr);
+    QCOMPARE(probe.Released(), 2);
 }
 
 void TestCalendarLayout::textInFontColour()

@@ -3,7 +3,7 @@
 
 #include "FuzzSupport.h"
 
-#include "calendar/uBMPCal.h"
+#include "uBMPCal.h"
 
 #include <QDate>
 #include <QList>

@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 
-#include "lang/MultiLang.h"
+#include "MultiLang.h"
 
 namespace
 {

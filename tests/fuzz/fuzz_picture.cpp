@@ -3,8 +3,8 @@
 
 #include "FuzzSupport.h"
 
-#include "app/Wallpaper.h"
-#include "calendar/Errors.h"
+#include "Errors.h"
+#include "Wallpaper.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -4,8 +4,8 @@
 
 #include "FuzzSupport.h"
 
-#include "calendar/StringList.h"
-#include "desktop/LinuxDesktop.h"
+#include "LinuxDesktop.h"
+#include "StringList.h"
 
 #include <QSettings>
 

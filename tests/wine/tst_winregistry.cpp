@@ -3,7 +3,7 @@
 #include "ScratchUser.h"
 #include "WineTest.h"
 
-#include "desktop/PlatformWindows.h"
+#include "PlatformWindows.h"
 
 #include <climits>
 #include <functional>

@@ -3,7 +3,7 @@
 #include "ScratchUser.h"
 #include "WineTest.h"
 
-#include "desktop/PlatformWindows.h"
+#include "PlatformWindows.h"
 
 // The active-desktop declarations in <shlobj.h> need <wininet.h> first.
 #include <wininet.h>

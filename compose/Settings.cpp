@@ -1,0 +1,146 @@
+#include "Settings.h"
+
+#include "Desktop.h"
+#include "Errors.h"
+#include "StringList.h"
+
+#include <QDir>
+
+namespace
+{
+
+QString ReadText(TRegIniFile& key, const char* name, const QString& def)
+{
+    const std::optional<std::string> raw = key.ReadRaw(name);
+    return raw ? LocalText(*raw) : def;
+}
+
+bool WriteText(TRegIniFile& key, const char* name, const QString& value)
+{
+    return key.WriteString(name, value.toLocal8Bit().toStdString());
+}
+
+// A save that the key refuses is an error the user sees, not a silent loss of the settings.
+void Check(bool written, const char* name)
+{
+    if (!written) throw ESetDataError(QString::fromLatin1(name));
+}
+
+// "TileWallpaper" and "WallpaperStyle" are read as text with the default "0" and converted
+// strictly. A text that is no whole number (the empty text too) counts as 0, so such a start
+// shows the picture centred without tiling.
+int ReadPositionValue(TRegIniFile& key, const char* name)
+{
+    const std::string text = key.ReadString(name, "0");
+    return StrToIntStrict(text).value_or(0);
+}
+
+// The stored style text, lower-cased in A to Z only, holds "bold" and "italic" anywhere.
+void ApplyFontStyleText(TFont& font, const QString& text)
+{
+    QString lower = text;
+    for (QChar& c : lower)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+    font.Bold = lower.contains(QLatin1String("bold"));
+    font.Italic = lower.contains(QLatin1String("italic"));
+    font.Underline = false;
+    font.StrikeOut = false;
+}
+
+} // namespace
+
+QString WallpaperFileName(const QString& path)
+{
+    // Linux paths separate folders by "/" alone (a "\" or ":" is part of a file name there);
+    // Windows paths also by "\" and the drive's ":".
+    qsizetype cut = path.lastIndexOf(u'/');
+    if (QDir::separator() == u'\\')
+        cut = std::max({cut, path.lastIndexOf(u'\\'), path.lastIndexOf(u':')});
+    return path.mid(cut + 1);
+}
+
+TSettings ReadSettings(TRegIniFile& key, int screenWidth, int systemCharset,
+                       const std::optional<QString>& desktopWallpaper)
+{
+    TSettings s;
+
+    // The bookkeeping: while the desktop shows the generated file the user's picture lives in
+    // "Original-Wallpaper"; any other wallpaper is the user's own and is recorded there.
+    QString wallpaper = ReadText(key, "Wallpaper", QString());
+    if (desktopWallpaper) wallpaper = *desktopWallpaper;
+    if (WallpaperFileName(wallpaper) == QLatin1String("dorvane.bmp")) {
+        s.OriginalPath = ReadText(key, "Original-Wallpaper", QString());
+    } else {
+        s.OriginalPath = wallpaper;
+        WriteText(key, "Original-Wallpaper", wallpaper);
+    }
+    s.TileWallpaper = ReadPositionValue(key, "TileWallpaper");
+    s.WallpaperStyle = ReadPositionValue(key, "WallpaperStyle");
+
+    s.CalendarLeft = key.ReadInteger("CalendarLeft", (screenWidth / 3) * 2);
+    s.CalendarTop = key.ReadInteger("CalendarTop", 10);
+    if (s.CalendarTop == 0) s.CalendarTop = 10;
+    s.FirstWeekDay = key.ReadInteger("FirstWeekDay", 1);
+    s.Holiday = key.ReadInteger("Holiday", 1);
+    s.CalendarColor = TColor(key.ReadInteger("CalendarColor", 65280));
+    s.HolidayColor = TColor(key.ReadInteger("HolidayColor", 255));
+    s.TodayColor = TColor(key.ReadInteger("TodayColor", 16711680));
+    s.Transparency = key.ReadInteger("Transparency", 200);
+    s.ShowToday = key.ReadBool("Calendar-ShowToday", true);
+    s.Autorun = key.ReadBool("Calendar-Autorun", true);
+
+    s.Font = TFont();
+    s.Font.Name = ReadText(key, "Calendar-Font", QStringLiteral("Arial"));
+    s.Font.Size = key.ReadInteger("Calendar-Font-Size", kDefaultFontSize);
+    if (s.Font.Size < kMinStoredFontSize || s.Font.Size > kMaxFontSize)
+        s.Font.Size = kDefaultFontSize;
+    s.Font.Charset = key.ReadInteger("Calendar-Font-Charset", systemCharset) & 0xFF;
+    ApplyFontStyleText(s.Font, ReadText(key, "Calendar-FontStyle", QString()));
+
+    s.Language = ReadText(key, "Calendar-Language", QStringLiteral("< Default >"));
+    s.Style = key.ReadInteger("Calendar-Style", 0);
+    s.FiveDays = key.ReadBool("Calendar-5days", false);
+    return s;
+}
+
+QString FontStyleText(bool bold, bool italic)
+{
+    QString text;
+    if (bold) text += QLatin1String(" fsBold");
+    if (italic) text += QLatin1String(" fsItalic");
+    return text;
+}
+
+void SaveSettings(TRegIniFile& key, const TSavedSettings& v)
+{
+    const auto integer = [&key](const char* name, int value) {
+        Check(key.WriteInteger(name, value), name);
+    };
+    const auto boolean = [&key](const char* name, bool value) {
+        Check(key.WriteBool(name, value), name);
+    };
+    const auto text = [&key](const char* name, const QString& value) {
+        Check(WriteText(key, name, value), name);
+    };
+    // One change of the store: a save cut short (a full disk, a crash) leaves all the old values.
+    Check(key.BeginUpdate(), "FirstWeekDay");
+    integer("FirstWeekDay", v.FirstWeekDay);
+    integer("Holiday", v.Holiday);
+    integer("CalendarLeft", v.CalendarLeft);
+    integer("CalendarTop", v.CalendarTop);
+    // Colours go out as the signed number they were read as.
+    integer("CalendarColor", int(v.CalendarColor));
+    integer("HolidayColor", int(v.HolidayColor));
+    integer("TodayColor", int(v.TodayColor));
+    integer("Transparency", v.Transparency);
+    boolean("Calendar-ShowToday", v.ShowToday);
+    boolean("Calendar-Autorun", v.Autorun);
+    text("Calendar-Font", v.Font.Name);
+    integer("Calendar-Font-Size", v.Font.Size);
+    integer("Calendar-Font-Charset", v.Font.Charset);
+    integer("Calendar-Style", v.Style);
+    boolean("Calendar-5days", v.FiveDays);
+    text("Calendar-FontStyle", FontStyleText(v.Font.Bold, v.Font.Italic));
+    text("Calendar-Language", v.Language);
+    Check(key.EndUpdate(), "FirstWeekDay");
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The settings kept in the key "Control Panel\Desktop": every value with its default and
+// conversion, the original-wallpaper bookkeeping at start, and the save at close.
+
+#include "uBMPCal.h"
+
+#include <QString>
+#include <optional>
+
+class TRegIniFile;
+
+// Calendar font sizes in points. A stored size outside 1..144 reads as the default 16, which
+// bounds the layers (144 points give a vertical layout of 2520 x 5400 pixels); the font dialog
+// offers and accepts 6..144.
+constexpr int kDefaultFontSize = 16;
+constexpr int kMinStoredFontSize = 1;
+constexpr int kMinChosenFontSize = 6;
+constexpr int kMaxFontSize = 144;
+
+// The character set of the system's menu font, the default of the calendar font. Qt fonts carry
+// none; DEFAULT_CHARSET stands for "whatever the font matcher picks".
+constexpr int kMenuFontCharset = 1;
+
+// Everything the start-up reads, in the order it is read.
+struct TSettings {
+    QString OriginalPath; // after the bookkeeping: the user's own picture
+    int TileWallpaper = 0;
+    int WallpaperStyle = 0;
+    int CalendarLeft = 0;
+    int CalendarTop = 10;
+    int FirstWeekDay = 1;
+    int Holiday = 1;
+    TColor CalendarColor = 65280;
+    TColor HolidayColor = 255;
+    TColor TodayColor = 16711680;
+    int Transparency = 200;
+    bool ShowToday = true;
+    bool Autorun = true;
+    TFont Font; // name, size, character set, bold and italic of the calendar font
+    QString Language = QStringLiteral("< Default >");
+    int Style = 0;
+    bool FiveDays = false;
+};
+
+// The values the close question's Yes writes, in their order.
+struct TSavedSettings {
+    int FirstWeekDay = 1; // item index of cbFirstWeekDay (-1 without a selection)
+    int Holiday = 1;      // item index of cbHoliday + 1
+    int CalendarLeft = 0;
+    int CalendarTop = 10;
+    TColor CalendarColor = 65280;
+    TColor HolidayColor = 255;
+    TColor TodayColor = 16711680;
+    int Transparency = 64;
+    bool ShowToday = true;
+    bool Autorun = true;
+    TFont Font;
+    int Style = 0; // item index of cbStyle (-1 without a selection)
+    bool FiveDays = false;
+    QString Language;
+};
+
+// The file-name part of a wallpaper path: the text after its last path separator ("/" on
+// Linux; "\" and ":" too where the native separator is "\").
+QString WallpaperFileName(const QString& path);
+
+// Reads every value through one opened key in the start-up order, keeping the bookkeeping:
+// "Original-Wallpaper" is written when the desktop shows the user's own picture.
+// desktopWallpaper, where the platform can tell it, stands for the key's "Wallpaper".
+// Never throws for odd stored values: they read as their defaults.
+TSettings ReadSettings(TRegIniFile& key, int screenWidth, int systemCharset,
+                       const std::optional<QString>& desktopWallpaper = std::nullopt);
+
+// " fsBold", " fsItalic", both, or empty.
+QString FontStyleText(bool bold, bool italic);
+
+// Writes the 17 values in their order; never the four wallpaper values. Throws
+// ESetDataError at the first value the key refuses.
+void SaveSettings(TRegIniFile& key, const TSavedSettings& values);

@@ -1,0 +1,54 @@
+#pragma once
+// The screen image: the original picture laid out at screen size, the calendar blended over it,
+// and the generated "dorvane.bmp" made the desktop wallpaper.
+
+#include "BmpWriter.h"
+#include "uBMPCal.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <optional>
+
+class TDesktopPlatform;
+
+// A screen-sized 32-bit image filled with the colour.
+QImage BlankImage(QSize size, TColor color);
+
+// The original picture at start: the file's picture, or the blank screen-sized picture in the
+// desktop colour when the path is empty or names nothing. Throws EInvalidGraphic for a file
+// that is no picture.
+QImage LoadOriginalPicture(const QString& path, QSize screen, TColor desktopColor);
+
+// Fills the target with the desktop colour, then tiles (tile 1 wins), stretches (style 2,
+// nearest pixels) or centres (truncating division) the source on it.
+void DrawBackground(QImage& target, const QImage& source, int tileWallpaper, int wallpaperStyle,
+                    TColor desktopColor);
+
+// Alpha of the blend for a track-bar position: position x 4 - 1, position 0 gives 0.
+std::uint8_t AlphaFromTrackBar(int position);
+
+// The position item (0 Center, 1 Tile, 2 Stretch; -1 none) that the stored pair selects.
+int PositionItemFromPair(int tileWallpaper, int wallpaperStyle);
+// The pair (tile, style) of a position item.
+void PairFromPositionItem(int item, int& tileWallpaper, int& wallpaperStyle);
+
+// Composes the screen image: the background, then the calendar's layers blended in their
+// colours with the top-left corner at (calendarLeft, calendarTop).
+void ComposeScreen(QImage& screen, const QImage& original, TBMPCalendar& calendar,
+                   int tileWallpaper, int wallpaperStyle, TColor desktopColor, int calendarTop,
+                   int calendarLeft, std::uint8_t alpha);
+
+// Where "dorvane.bmp" goes: beside the program when it can be written there (the folder is
+// writable, or a "dorvane.bmp" there is), as for a build folder or a portable copy; otherwise,
+// as for an installed program, in dorvane/ under the user's data folder.
+QString GeneratedWallpaperPath(const QString& programFolder, const QString& dataHome);
+// The same for the running program and the user's XDG_DATA_HOME.
+QString GeneratedWallpaperPath();
+
+// "Set Wallpaper": writes the screen image as last composed to the generated file (making its
+// folder when missing), the four wallpaper values in their order, then hands the file to the
+// desktop. Throws EFCreateError before anything else changes when the file cannot be written,
+// and ESetDataError before the desktop changes when the key refuses a value.
+void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QString& originalPath,
+                    int tileWallpaper, int wallpaperStyle, TDesktopPlatform& desktop);

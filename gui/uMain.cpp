@@ -1,0 +1,830 @@
+#include "uMain.h"
+
+#include "CaptionFit.h"
+#include "Compose.h"
+#include "Desktop.h"
+#include "ErrorBox.h"
+#include "Errors.h"
+#include "MultiLang.h"
+#include "Picture.h"
+#include "Settings.h"
+#include "Wallpaper.h"
+#include "uAbout.h"
+#include "uEditHDays.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSplitter>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+// Dragging the option column to this width or less snaps it shut.
+constexpr int kSplitterSnap = 30;
+// Frame of the preview panels: bevel 1 + border 5 + bevel 1 on every side.
+constexpr int kPanelFrame = 7;
+// The option column as designed: the panel's width, and the scroll box's content (whose right
+// margin the designed controls keep).
+constexpr int kConfigDesignWidth = 137;
+constexpr QSize kColumnDesign(121, 617);
+constexpr int kColumnMargin = 8;
+// The track bar's range.
+constexpr int kTrackBarMax = 64;
+
+QColor ToQColor(TColor c)
+{
+    return QColor::fromRgb(ColorToRgb(c));
+}
+
+TColor FromQColor(const QColor& c)
+{
+    return RgbToColor(c.rgb());
+}
+
+QFont DialogFont(const TFont& f)
+{
+    QFont q(f.Name);
+    q.setPointSize(std::max(1, f.Size));
+    q.setBold(f.Bold);
+    q.setItalic(f.Italic);
+    q.setUnderline(f.Underline);
+    q.setStrikeOut(f.StrikeOut);
+    return q;
+}
+
+TFont FromDialogFont(const QFont& q, const TFont& previous)
+{
+    TFont f = previous; // keeps the character set and the colour
+    f.Name = q.family();
+    f.Size = q.pointSize() > 0 ? q.pointSize() : int(std::lround(q.pixelSize() * 72.0 / 96.0));
+    f.Bold = q.weight() >= QFont::DemiBold;
+    f.Italic = q.italic();
+    f.Underline = q.underline();
+    f.StrikeOut = q.strikeOut();
+    return f;
+}
+
+template <class T> T* Named(T* object, const char* name)
+{
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+} // namespace
+
+TOpenPictureDialog::TOpenPictureDialog(QObject* owner) : QObject(owner) {}
+
+bool TOpenPictureDialog::Execute(QWidget* parent)
+{
+    std::optional<QString> chosen;
+    if (Runner) {
+        chosen = Runner(parent, *this);
+    } else {
+        const QString name = QFileDialog::getOpenFileName(parent, QString(), FileName, Filter);
+        if (!name.isEmpty()) chosen = name;
+    }
+    if (!chosen) return false;
+    FileName = *chosen;
+    return true;
+}
+
+TFontDialog::TFontDialog(QObject* owner) : QObject(owner) {}
+
+bool TFontDialog::Execute(QWidget* parent)
+{
+    std::optional<TFont> chosen;
+    if (Runner) {
+        chosen = Runner(parent, Font);
+    } else {
+        QFontDialog dialog(parent);
+        // The dialog's size box checks typed sizes with its one number validator.
+        for (QIntValidator* sizes : dialog.findChildren<QIntValidator*>())
+            sizes->setRange(kMinChosenFontSize, kMaxFontSize);
+        dialog.setCurrentFont(DialogFont(Font));
+        // A face that is not installed shows as a stand-in family; confirming without picking
+        // another family (only a new size, say) must not put the stand-in in its place.
+        const QString shownFamily = dialog.currentFont().family();
+        if (dialog.exec() == QDialog::Accepted) {
+            const QFont q = dialog.selectedFont();
+            chosen = FromDialogFont(q, Font);
+            if (q.family() == shownFamily) chosen->Name = Font.Name;
+        }
+    }
+    if (!chosen) return false;
+    Font = *chosen;
+    Font.Size = std::clamp(Font.Size, kMinChosenFontSize, kMaxFontSize);
+    return true;
+}
+
+TColorDialog::TColorDialog(QObject* owner) : QObject(owner) {}
+
+bool TColorDialog::Execute(QWidget* parent)
+{
+    std::optional<TColor> chosen;
+    if (Runner) {
+        chosen = Runner(parent, Color);
+    } else {
+        // Qt keeps the dialog's custom colours for the whole run.
+        const QColor c = QColorDialog::getColor(ToQColor(Color), parent);
+        if (c.isValid()) chosen = FromQColor(c);
+    }
+    if (!chosen) return false;
+    Color = *chosen;
+    return true;
+}
+
+int ComboItemIndex(const QComboBox* box)
+{
+    const int current = box->currentIndex();
+    if (current >= 0 && box->itemText(current) == box->currentText()) return current;
+    return box->findText(box->currentText(), Qt::MatchExactly);
+}
+
+TMainForm::TMainForm(TDesktopPlatform& platform, QWidget* parent)
+    : QWidget(parent), FPlatform(platform)
+{
+    AskYesNo = [](QWidget* owner, const QString& caption, const QString& text) {
+        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                        owner);
+        return box.exec() == QMessageBox::Yes;
+    };
+    CreateComponents();
+    ConnectHandlers();
+    FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::CreateComponents()
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Dorvane"));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11); // 8 points at 96 pixels per inch
+    setFont(font);
+    move(192, 116);
+    resize(640, 635);
+
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    Splitter1 = Named(new QSplitter(Qt::Horizontal, this), "Splitter1");
+    Splitter1->setHandleWidth(3);
+    outer->addWidget(Splitter1);
+
+    pConfig = Named(new TPanel(Splitter1), "pConfig");
+    pConfig->SetFrame(TBevelCut::Raised, TBevelCut::Lowered, 5);
+    // No minimum of its own: the column can be dragged down to nothing (see the snap below).
+    pConfig->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* configLayout = new QHBoxLayout(pConfig);
+    configLayout->setContentsMargins(0, 0, 0, 0); // the panel's frame is its contents margins
+    ScrollBox = Named(new QScrollArea(pConfig), "ScrollBox");
+    ScrollBox->setFrameShape(QFrame::NoFrame);
+    ScrollBox->setWidgetResizable(false);
+    ScrollBox->viewport()->setAutoFillBackground(false);
+    configLayout->addWidget(ScrollBox);
+
+    auto* column = new QWidget;
+    ColumnPane = column;
+    column->setAutoFillBackground(false);
+    column->setFixedSize(kColumnDesign);
+    ScrollBox->setWidget(column);
+
+    pImage = Named(new TPanel(Splitter1), "pImage");
+    pImage->SetFrame(TBevelCut::Raised, TBevelCut::Lowered, 5);
+    pImage->setText(QStringLiteral("Wallpaper"));
+    pImage->setMinimumWidth(kSplitterSnap);
+    pD = Named(new TPanel(pImage), "pD");
+    pD->SetFrame(TBevelCut::Space, TBevelCut::Lowered, 5);
+    pD->setColor(ToQColor(FPlatform.DesktopColor()));
+    WPImage = Named(new TPaintBox(pD), "WPImage");
+    WPImage->setToolTip(QStringLiteral("Click here to put calendar"));
+
+    Splitter1->addWidget(pConfig);
+    Splitter1->addWidget(pImage);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({kConfigDesignWidth, 500});
+
+    // Each control of the column is placed at its designed rectangle; FitColumn widens it where
+    // its caption needs more room.
+    auto place = [this](QWidget* control, const QRect& design, TColumnPlace::TKind kind) {
+        control->setGeometry(design);
+        FColumnPlaces.append({control, design, kind});
+    };
+    auto button = [column, place](const char* name, const char* text, int x, int y) {
+        auto* b = Named(new QPushButton(QString::fromLatin1(text), column), name);
+        place(b, QRect(x, y, 105, 25), TColumnPlace::Captioned);
+        return b;
+    };
+    auto label = [column, place](const char* name, const char* text, int x, int y) {
+        auto* l = Named(new QLabel(QString::fromLatin1(text), column), name);
+        // A label reaches the right edge of the column, as the track bar does.
+        place(l, QRect(x, y, kColumnDesign.width() - x, l->sizeHint().height()),
+              TColumnPlace::ToRightEdge);
+        return l;
+    };
+    auto colorPanel = [column, place](const char* name, const char* text, int y, TColor color) {
+        auto* p = Named(new TPanel(column), name);
+        p->SetSingleBorder();
+        p->setText(QString::fromLatin1(text));
+        p->setColor(ToQColor(color));
+        place(p, QRect(8, y, 84, 25), TColumnPlace::ColourPanel);
+        return p;
+    };
+    auto pickButton = [column, place](const char* name, int x, int y) {
+        auto* b = Named(new TSpeedButton(column), name);
+        place(b, QRect(x, y, 23, 22), TColumnPlace::FollowsPanel);
+        return b;
+    };
+    auto combo = [column, place](const char* name, int y) {
+        auto* c = Named(new QComboBox(column), name);
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        place(c, QRect(8, y, 105, 21), TColumnPlace::Captioned);
+        return c;
+    };
+    auto check = [column, place](const char* name, const char* text, int y, int width,
+                                 bool checked) {
+        auto* c = Named(new QCheckBox(QString::fromLatin1(text), column), name);
+        place(c, QRect(8, y, width, 17), TColumnPlace::Captioned);
+        c->setChecked(checked);
+        return c;
+    };
+
+    bWpOriginal = button("bWpOriginal", "Original...", 8, 8);
+    bFont = button("bFont", "Font...", 8, 40);
+    ShapeColor = colorPanel("ShapeColor", "Calendar", 72, 0x00FF00);
+    sbPickColorC = pickButton("sbPickColorC", 94, 73);
+    pHollyColor = colorPanel("pHollyColor", "Holidays", 104, 0x0000FF);
+    sbPickColorH = pickButton("sbPickColorH", 93, 105);
+    pTodayColor = colorPanel("pTodayColor", "Today", 136, 0xFF0000);
+    sbPickColorT = pickButton("sbPickColorT", 93, 137);
+    lTrans = label("lTrans", "Transparency", 8, 168);
+    TrackBar = Named(new QSlider(Qt::Horizontal, column), "TrackBar");
+    place(TrackBar, QRect(0, 184, kColumnDesign.width(), 20), TColumnPlace::ToRightEdge);
+    TrackBar->setRange(0, kTrackBarMax);
+    TrackBar->setValue(48);
+    TrackBar->setTickPosition(QSlider::NoTicks);
+    lFirstDay = label("lFirstDay", "First day of week", 8, 208);
+    cbFirstWeekDay = combo("cbFirstWeekDay", 224);
+    lHoliday = label("lHoliday", "Holiday", 8, 248);
+    cbHoliday = combo("cbHoliday", 264);
+    bHolidays = button("bHolidays", "Edit holidays", 8, 296);
+    ChBoxToday = check("ChBoxToday", "Show today", 328, 105, false);
+    rgPosition = Named(new TRadioGroup(column), "rgPosition");
+    rgPosition->setText(QStringLiteral("Position"));
+    rgPosition->SetItems(
+        {QStringLiteral("Center"), QStringLiteral("Tile"), QStringLiteral("Stretch")});
+    place(rgPosition, QRect(8, 352, 105, 65), TColumnPlace::Captioned);
+    bSetWP = button("bSetWP", "Set Wallpaper", 8, 424);
+    ChBoxEnable = check("ChBoxEnable", "Autorun", 453, 65, true);
+    lStyle = label("lStyle", "Style", 8, 472);
+    cbStyle = combo("cbStyle", 488);
+    cbStyle->addItems({QStringLiteral("Vertical"), QStringLiteral("Horizontal")});
+    cbStyle->setCurrentIndex(-1);
+    ch5days = check("ch5days", "5 work days", 515, 105, false);
+    lLang = label("lLang", "Language", 8, 536);
+    cbLanguage = combo("cbLanguage", 552);
+    bAbout = button("bAbout", "About...", 8, 584);
+
+    OpenPicDialog = Named(new TOpenPictureDialog(this), "OpenPicDialog");
+    FontDialog = Named(new TFontDialog(this), "FontDialog");
+    FontDialog->Font.Name = QStringLiteral("Arial Black");
+    FontDialog->Font.Size = 16;
+    ColorDialog = Named(new TColorDialog(this), "ColorDialog");
+    FitColumn();
+}
+
+int TMainForm::ColumnWidthNeeded() const
+{
+    int width = kColumnDesign.width();
+    for (const TColumnPlace& p : FColumnPlaces) {
+        const int needed = CaptionWidthNeeded(p.Control);
+        switch (p.Kind) {
+        case TColumnPlace::Captioned: // up to the column's right margin
+            width = std::max(width, p.Design.left() + needed + kColumnMargin);
+            break;
+        case TColumnPlace::ToRightEdge:
+            width = std::max(width, p.Design.left() + needed);
+            break;
+        case TColumnPlace::ColourPanel: // the pick button beside it moves along
+            width = std::max(width, kColumnDesign.width() + needed - p.Design.width());
+            break;
+        case TColumnPlace::FollowsPanel:
+            break;
+        }
+    }
+    return width;
+}
+
+void TMainForm::FitColumn()
+{
+    if (FFittingColumn) return; // the splitter's resize below comes back here
+    FFittingColumn = true;
+    const int needed = ColumnWidthNeeded();
+    const int frame = 2 * pConfig->FrameSize();
+    // The vertical bar takes its width from the viewport: the column grows by it, so the bar
+    // never lies over a control and no horizontal bar follows.
+    const bool scrolls = pConfig->height() - frame < ColumnPane->height();
+    const int bar = scrolls ? ScrollBox->verticalScrollBar()->sizeHint().width() : 0;
+    // The designed panel leaves a little room beside the content; the grown one keeps it.
+    const int natural = needed + (kConfigDesignWidth - kColumnDesign.width()) + bar;
+    // Narrower than designed is the user's choice (the content scrolls sideways then).
+    const int target =
+        FColumnWish < kConfigDesignWidth ? FColumnWish : std::max(FColumnWish, natural);
+    if (target != pConfig->width()) {
+        const int rest = Splitter1->width() - Splitter1->handleWidth() - target;
+        Splitter1->setSizes({target, std::max(rest, kSplitterSnap)});
+    }
+    const int width = std::max(needed, pConfig->width() - frame - bar);
+    ColumnPane->setFixedSize(width, kColumnDesign.height());
+
+    const int grown = width - kColumnDesign.width(); // what the column has beyond its design
+    for (const TColumnPlace& p : FColumnPlaces) {
+        QRect r = p.Design;
+        switch (p.Kind) {
+        case TColumnPlace::Captioned: // a control designed to span the column keeps doing so
+            if (r.right() == kColumnDesign.width() - kColumnMargin - 1 ||
+                CaptionWidthNeeded(p.Control) > r.width())
+                r.setRight(width - kColumnMargin - 1);
+            break;
+        case TColumnPlace::ToRightEdge:
+            r.setRight(width - 1);
+            break;
+        case TColumnPlace::ColourPanel:
+            r.setWidth(r.width() + grown);
+            break;
+        case TColumnPlace::FollowsPanel:
+            r.translate(grown, 0);
+            break;
+        }
+        p.Control->setGeometry(r);
+    }
+    FFittingColumn = false;
+}
+
+void TMainForm::ConnectHandlers()
+{
+    auto on = [this](auto* sender, auto signal, void (TMainForm::*handler)()) {
+        connect(sender, signal, this,
+                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    };
+    on(bWpOriginal, &QPushButton::clicked, &TMainForm::bWpOriginalClick);
+    on(bFont, &QPushButton::clicked, &TMainForm::bFontClick);
+    on(ShapeColor, &TPanel::clicked, &TMainForm::ShapeColorClick);
+    on(pHollyColor, &TPanel::clicked, &TMainForm::pHollyColorClick);
+    on(pTodayColor, &TPanel::clicked, &TMainForm::pTodayColorClick);
+    for (TSpeedButton* b : {sbPickColorC, sbPickColorH, sbPickColorT})
+        connect(b, &QToolButton::clicked, this,
+                [this, b] { Guarded([&] { sbPickColorCClick(b); }); });
+    on(TrackBar, &QSlider::valueChanged, &TMainForm::TrackBarChange);
+    on(cbFirstWeekDay, &QComboBox::editTextChanged, &TMainForm::cbFirstWeekDayChange);
+    on(cbHoliday, &QComboBox::editTextChanged, &TMainForm::cbFirstWeekDayChange);
+    // A check box set from code raises its click handler as a user's click does.
+    on(ChBoxToday, &QCheckBox::toggled, &TMainForm::ChBoxTodayClick);
+    on(rgPosition, &TRadioGroup::clicked, &TMainForm::rgPositionClick);
+    on(cbStyle, &QComboBox::editTextChanged, &TMainForm::cbStyleChange);
+    on(ch5days, &QCheckBox::toggled, &TMainForm::ch5daysClick);
+    on(WPImage, &TPaintBox::paint, &TMainForm::WPImagePaint);
+    connect(WPImage, &TPaintBox::mouseUp, this,
+            [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+                Guarded([&] { WPImageMouseUp(b, s, x, y); });
+            });
+    pImage->installEventFilter(this);
+    pConfig->installEventFilter(this);
+    on(bSetWP, &QPushButton::clicked, &TMainForm::bSetWPClick);
+    on(bHolidays, &QPushButton::clicked, &TMainForm::bHolidaysClick);
+    on(bAbout, &QPushButton::clicked, &TMainForm::bAboutClick);
+    on(cbLanguage, &QComboBox::editTextChanged, &TMainForm::cbLanguageChange);
+
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this](int pos, int) {
+        // Dragged to the snap width or less, the column shuts; otherwise it takes the width
+        // given, but at the designed width or wider never less than its captions and the
+        // scroll bar need.
+        FColumnWish = pos <= kSplitterSnap ? 0 : pos;
+        if (FColumnWish == 0)
+            Splitter1->setSizes({0, Splitter1->width()});
+        else
+            FitColumn();
+    });
+}
+
+void TMainForm::Guarded(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const EDorvaneError& e) {
+        ReportError(e.Text());
+    } catch (const std::exception& e) {
+        ReportError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TMainForm::ReportError(const QString& text)
+{
+    if (FCreating)
+        FStartupErrors.append(text);
+    else
+        ShowErrorBox(text);
+}
+
+void TMainForm::FormCreate()
+{
+    FCreating = true;
+    TComposition start = Compose(FPlatform);
+    for (const TComposeError& error : start.Errors)
+        ReportError(error.Text);
+    const TSettings& s = start.Settings;
+    FOriginalPath = s.OriginalPath;
+    FTileWallpaper = s.TileWallpaper;
+    FWallpaperStyle = s.WallpaperStyle;
+    FCalendarLeft = s.CalendarLeft;
+    FCalendarTop = s.CalendarTop;
+    FFirstWeekDay = s.FirstWeekDay;
+    FHoliday = s.Holiday;
+    ShapeColor->setColor(ToQColor(s.CalendarColor));
+    pHollyColor->setColor(ToQColor(s.HolidayColor));
+    pTodayColor->setColor(ToQColor(s.TodayColor));
+    FontDialog->Font = s.Font;
+    FStoredLanguage = s.Language;
+    {
+        const QSignalBlocker block(cbStyle);
+        cbStyle->setCurrentIndex(s.Style >= 0 && s.Style < cbStyle->count() ? s.Style : -1);
+    }
+    ch5days->setChecked(s.FiveDays);
+
+    {
+        const QSignalBlocker blockHoliday(cbHoliday);
+        const QSignalBlocker blockFirst(cbFirstWeekDay);
+        for (const QString& day : LocaleNames().LongDayNames) {
+            cbHoliday->addItem(day);
+            cbFirstWeekDay->addItem(day);
+        }
+        // Compared before the subtraction: a stored day number may be any 32-bit value.
+        cbHoliday->setCurrentIndex(FHoliday >= 1 && FHoliday <= cbHoliday->count() ? FHoliday - 1
+                                                                                   : -1);
+        cbFirstWeekDay->setCurrentIndex(
+            FFirstWeekDay >= 0 && FFirstWeekDay < cbFirstWeekDay->count() ? FFirstWeekDay : -1);
+    }
+
+    // Each control set here raises its handler as a user's change would; the start's own
+    // composition below stands for the screen images they would compose.
+    ChBoxToday->setChecked(s.ShowToday);
+    ChBoxEnable->setChecked(s.Autorun);
+    TrackBar->setValue(std::clamp(s.Transparency, TrackBar->minimum(), TrackBar->maximum()));
+    rgPosition->SetItemIndex(PositionItemFromPair(FTileWallpaper, FWallpaperStyle));
+
+    FScreenImage = std::move(start.Screen);
+    // No picture, or a failed one: the plain desktop colour stands in.
+    FOriginalImage = start.Original.isNull() ? BlankImage(start.ScreenSize, start.Desktop)
+                                             : std::move(start.Original);
+    FCalendar = std::move(start.Calendar);
+    // A stored size the font dialog would not offer, or one whose calendar is larger than the
+    // screen, is kept as read; a notice after the window appears points to "Font...".
+    const QSize screenSize = start.ScreenSize;
+    if (FCalendar->DatesFont.Size < kMinChosenFontSize || FCalendar->Width() > screenSize.width() ||
+        FCalendar->Height() > screenSize.height())
+        FFontSizeHint = FCalendar->DatesFont.Size;
+    WPImage->update();
+    FCreating = false;
+}
+
+void TMainForm::StartupLanguageSteps()
+{
+    FCreating = true; // errors wait for the window like those of FormCreate
+    Lang.StoreDefaults();
+    {
+        const QSignalBlocker block(cbLanguage);
+        cbLanguage->clear();
+        cbLanguage->addItems(Lang.Languages.Lines());
+        int selected = -1;
+        for (int i = 0; i < cbLanguage->count() && selected < 0; ++i)
+            if (CompareText(cbLanguage->itemText(i), FStoredLanguage) == 0) selected = i;
+        cbLanguage->setCurrentIndex(selected);
+    }
+    Guarded([&] {
+        Lang.SelectLanguage(FStoredLanguage);
+        Lang.ApplyToForms();
+    });
+    FitCaptions();
+    FCreating = false;
+}
+
+void TMainForm::RenderImage()
+{
+    if (!FCalendar) return; // the start's composition is not there yet
+    FCalendar->TodayColor = FromQColor(pTodayColor->color());
+    FCalendar->CalendarColor = FromQColor(ShapeColor->color());
+    FCalendar->HolidayColor = FromQColor(pHollyColor->color());
+    ComposeScreen(FScreenImage, FOriginalImage, *FCalendar, FTileWallpaper, FWallpaperStyle,
+                  FPlatform.DesktopColor(), FCalendarTop, FCalendarLeft,
+                  AlphaFromTrackBar(TrackBar->value()));
+    WPImage->update();
+}
+
+void TMainForm::DrawBackground(QImage& target, const QImage& source)
+{
+    ::DrawBackground(target, source, FTileWallpaper, FWallpaperStyle, FPlatform.DesktopColor());
+}
+
+void TMainForm::SaveSettings()
+{
+    TSavedSettings v;
+    v.FirstWeekDay = ComboItemIndex(cbFirstWeekDay);
+    v.Holiday = ComboItemIndex(cbHoliday) + 1;
+    v.CalendarLeft = FCalendarLeft;
+    v.CalendarTop = FCalendarTop;
+    v.CalendarColor = FromQColor(ShapeColor->color());
+    v.HolidayColor = FromQColor(pHollyColor->color());
+    v.TodayColor = FromQColor(pTodayColor->color());
+    v.Transparency = TrackBar->value();
+    v.ShowToday = ChBoxToday->isChecked();
+    v.Autorun = ChBoxEnable->isChecked();
+    v.Font = FontDialog->Font;
+    v.Style = ComboItemIndex(cbStyle);
+    v.FiveDays = ch5days->isChecked();
+    v.Language = cbLanguage->currentText();
+    const std::unique_ptr<TRegIniFile> key = FPlatform.OpenKey();
+    ::SaveSettings(*key, v);
+}
+
+void TMainForm::FormCloseQuery(bool& canClose)
+{
+    // The window closes after either answer.
+    if (!isVisible()) return;
+    if (!AskYesNo(this, QStringLiteral("Confirm"),
+                  Lang.Translate(QStringLiteral("Save settings?"))))
+        return;
+    bool saved = false;
+    Guarded([this, &saved] {
+        SaveSettings();
+        saved = true;
+    });
+    // A failed save ends the close like any failed handler: the program goes on with the
+    // settings still in the window, and the next close asks again.
+    if (!saved) canClose = false;
+}
+
+void TMainForm::ReRender()
+{
+    FCalendar->Render();
+    RenderImage();
+}
+
+void TMainForm::bWpOriginalClick()
+{
+    if (!OpenPicDialog->Execute(this)) return;
+    FOriginalPath = OpenPicDialog->FileName;
+    FOriginalImage = LoadPicture(FOriginalPath, FScreenImage.size());
+    RenderImage();
+}
+
+void TMainForm::bFontClick()
+{
+    if (!FontDialog->Execute(this)) return;
+    FCalendar->DatesFont = FontDialog->Font;
+    FCalendar->DatesFont.Color = 0xFFFFFF;
+    FCalendar->MonthFont = FontDialog->Font;
+    FCalendar->MonthFont.Color = 0xFFFFFF;
+    ReRender();
+}
+
+void TMainForm::ColorPanelClick(TPanel* panel)
+{
+    if (ColorDialog->Execute(this)) panel->setColor(ToQColor(ColorDialog->Color));
+    RenderImage();
+}
+
+void TMainForm::ShapeColorClick()
+{
+    ColorPanelClick(ShapeColor);
+}
+
+void TMainForm::pHollyColorClick()
+{
+    ColorPanelClick(pHollyColor);
+}
+
+void TMainForm::pTodayColorClick()
+{
+    ColorPanelClick(pTodayColor);
+}
+
+void TMainForm::sbPickColorCClick(TSpeedButton* Sender)
+{
+    // The button toggled itself already; the clicked one ends down, the others up.
+    for (TSpeedButton* b : {sbPickColorC, sbPickColorH, sbPickColorT})
+        b->setChecked(b == Sender);
+}
+
+void TMainForm::TrackBarChange()
+{
+    RenderImage();
+}
+
+void TMainForm::cbFirstWeekDayChange()
+{
+    if (!isVisible()) return;
+    // A box without a valid selection keeps the calendar's current value.
+    const int first = ComboItemIndex(cbFirstWeekDay);
+    const int holiday = ComboItemIndex(cbHoliday);
+    if (first >= 0) FCalendar->FirstWeekDay = first;
+    if (holiday >= 0) FCalendar->Holiday = holiday + 1;
+    ReRender();
+}
+
+void TMainForm::ChBoxTodayClick()
+{
+    if (!isVisible()) return;
+    FCalendar->ShowToday = ChBoxToday->isChecked();
+    ReRender();
+}
+
+void TMainForm::rgPositionClick()
+{
+    const int item = rgPosition->ItemIndex();
+    if (item >= 0) PairFromPositionItem(item, FTileWallpaper, FWallpaperStyle);
+    RenderImage();
+}
+
+void TMainForm::cbStyleChange()
+{
+    if (!isVisible()) return;
+    FCalendar->Style = ComboItemIndex(cbStyle);
+    ReRender();
+}
+
+void TMainForm::ch5daysClick()
+{
+    if (!isVisible()) return;
+    FCalendar->FiveDays = ch5days->isChecked();
+    ReRender();
+}
+
+void TMainForm::WPImagePaint()
+{
+    QPainter p(WPImage);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (FScreenImage.isNull())
+        p.fillRect(WPImage->rect(), pD->color());
+    else
+        p.drawImage(WPImage->rect(), FScreenImage);
+}
+
+void TMainForm::WPImageMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)
+{
+    const int w = WPImage->width();
+    const int h = WPImage->height();
+    if (w <= 0 || h <= 0) return;
+    const bool inside = X >= 0 && Y >= 0 && X < w && Y < h;
+    for (auto [button, panel] :
+         {std::pair{sbPickColorC, ShapeColor}, std::pair{sbPickColorH, pHollyColor},
+          std::pair{sbPickColorT, pTodayColor}}) {
+        if (!button->isChecked()) continue;
+        // A release outside the preview names no pixel: the pick goes on.
+        if (!inside) return;
+        const QImage shown = WPImage->grab(QRect(X, Y, 1, 1)).toImage();
+        panel->setColor(QColor::fromRgb(shown.pixel(0, 0)));
+        button->setChecked(false);
+        return;
+    }
+    const long double screenW = FScreenImage.width();
+    const long double screenH = FScreenImage.height();
+    // The press captured the mouse, so a release may lie far outside the preview; the point is
+    // bounded first so that the scaling cannot overflow.
+    const int top = int(std::nearbyint(screenH / h * std::clamp(Y, -h, 2 * h)));
+    const int left = int(std::nearbyint(screenW / w * std::clamp(X, -w, 2 * w)));
+    if (inside) {
+        FCalendarTop = top;
+        FCalendarLeft = left;
+    } else {
+        // Outside the preview the calendar's whole rectangle stays on the screen where it fits.
+        FCalendarTop = std::clamp(top, 0, std::max(0, FScreenImage.height() - FCalendar->Height()));
+        FCalendarLeft = std::clamp(left, 0, std::max(0, FScreenImage.width() - FCalendar->Width()));
+    }
+    RenderImage();
+}
+
+void TMainForm::pImageResize()
+{
+    WPImage->hide();
+    if (pImage->height() <= 0 || FScreenImage.isNull()) return;
+    const double a = double(FScreenImage.width()) / FScreenImage.height();
+    const long double panelRatio = static_cast<long double>(pImage->width()) / pImage->height();
+    int w, h;
+    if (panelRatio > a) {
+        h = pImage->height() - 2 * kPanelFrame;
+        w = int(std::nearbyint(a * h));
+    } else {
+        w = pImage->width() - 2 * kPanelFrame;
+        h = int(std::nearbyint(w / a));
+    }
+    pD->setGeometry((pImage->width() - w) / 2, (pImage->height() - h) / 2, w, h);
+    WPImage->setGeometry(kPanelFrame, kPanelFrame, w - 2 * kPanelFrame, h - 2 * kPanelFrame);
+    WPImage->show();
+}
+
+void TMainForm::bSetWPClick()
+{
+    ApplyWallpaper(FScreenImage, GeneratedWallpaperPath(), FOriginalPath, FTileWallpaper,
+                   FWallpaperStyle, FPlatform);
+}
+
+THolidayForm* TMainForm::HolidayEditor()
+{
+    if (!HolidayForm) {
+        FOwnHolidayForm = std::make_unique<THolidayForm>();
+        HolidayForm = FOwnHolidayForm.get();
+        // Its texts as built are recorded now, and the language chosen meanwhile written in.
+        Lang.AddLateForm(HolidayForm);
+        HolidayForm->FitCaptions();
+    }
+    return HolidayForm;
+}
+
+void TMainForm::bHolidaysClick()
+{
+    HolidayEditor()->exec();
+}
+
+void TMainForm::bAboutClick()
+{
+    TAboutForm about(this); // a child dialog opens centred over its parent
+    about.exec();
+}
+
+void TMainForm::cbLanguageChange()
+{
+    Lang.SelectLanguage(cbLanguage->currentText());
+    Lang.ApplyToForms();
+    FitCaptions();
+}
+
+void TMainForm::FitCaptions()
+{
+    FitColumn();
+    if (HolidayForm) HolidayForm->FitCaptions();
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    Guarded([this] { TrackBarChange(); });
+    if (FStartupErrorsShown) return;
+    FStartupErrorsShown = true;
+    // After the window has appeared, each failed start-up step once, then the font size notice.
+    QTimer::singleShot(0, this, [this] {
+        for (const QString& text : FStartupErrors)
+            ShowErrorBox(text);
+        if (const QString hint = FontSizeHint(); !hint.isEmpty() && FPlatform.Inform)
+            FPlatform.Inform(hint.toLocal8Bit().toStdString());
+    });
+}
+
+QString TMainForm::FontSizeHint() const
+{
+    if (!FFontSizeHint) return QString();
+    const QString reason = *FFontSizeHint < kMinChosenFontSize
+                               ? QStringLiteral("is too small to read")
+                               : QStringLiteral("gives a calendar larger than the screen");
+    return QStringLiteral("The calendar font size of %1 points %2. Choose another size with "
+                          "\"%3\".")
+        .arg(*FFontSizeHint)
+        .arg(reason, bFont->text());
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == pImage && event->type() == QEvent::Resize) Guarded([this] { pImageResize(); });
+    if (watched == pConfig && event->type() == QEvent::Resize) FitColumn();
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,216 @@
+#pragma once
+// The main window: the option column, the live preview of the whole screen, start-up from the
+// stored settings and the close question.
+
+#include "Widgets.h"
+#include "uBMPCal.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QRect>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QSplitter;
+class TDesktopPlatform;
+class THolidayForm;
+
+// The non-visual dialog components: each keeps its state for the run and opens the real Qt
+// dialog only while it runs. Tests replace Runner to answer without a dialog.
+
+class TOpenPictureDialog : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TOpenPictureDialog(QObject* owner);
+    QString Filter = QStringLiteral("Bitmaps (*.bmp)");
+    QString FileName;
+    std::function<std::optional<QString>(QWidget* parent, const TOpenPictureDialog& self)> Runner;
+    // True when a file was chosen (then in FileName).
+    bool Execute(QWidget* parent);
+};
+
+class TFontDialog : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TFontDialog(QObject* owner);
+    TFont Font; // the calendar font setting
+    std::function<std::optional<TFont>(QWidget* parent, const TFont& current)> Runner;
+    bool Execute(QWidget* parent);
+};
+
+class TColorDialog : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TColorDialog(QObject* owner);
+    TColor Color = 0; // the colour last confirmed in this run; black at first
+    std::function<std::optional<TColor>(QWidget* parent, TColor current)> Runner;
+    bool Execute(QWidget* parent);
+};
+
+// Item index of a combo box as its text shows it: the item whose text the box holds, or -1
+// when typed text matches no item.
+int ComboItemIndex(const QComboBox* box);
+
+class TMainForm : public QWidget
+{
+    Q_OBJECT
+public:
+    // Builds the window and runs FormCreate. The platform must outlive the window.
+    explicit TMainForm(TDesktopPlatform& platform, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    TPanel* pConfig = nullptr;
+    QScrollArea* ScrollBox = nullptr;
+    QWidget* ColumnPane = nullptr; // the scroll box's content: the option controls
+    QSplitter* Splitter1 = nullptr;
+    TPanel* pImage = nullptr;
+    TPanel* pD = nullptr;
+    TPaintBox* WPImage = nullptr;
+
+    QPushButton* bWpOriginal = nullptr;
+    QPushButton* bFont = nullptr;
+    TPanel* ShapeColor = nullptr;
+    TSpeedButton* sbPickColorC = nullptr;
+    TPanel* pHollyColor = nullptr;
+    TSpeedButton* sbPickColorH = nullptr;
+    TPanel* pTodayColor = nullptr;
+    TSpeedButton* sbPickColorT = nullptr;
+    QLabel* lTrans = nullptr;
+    QSlider* TrackBar = nullptr;
+    QLabel* lFirstDay = nullptr;
+    QComboBox* cbFirstWeekDay = nullptr;
+    QLabel* lHoliday = nullptr;
+    QComboBox* cbHoliday = nullptr;
+    QPushButton* bHolidays = nullptr;
+    QCheckBox* ChBoxToday = nullptr;
+    TRadioGroup* rgPosition = nullptr;
+    QPushButton* bSetWP = nullptr;
+    QCheckBox* ChBoxEnable = nullptr;
+    QLabel* lStyle = nullptr;
+    QComboBox* cbStyle = nullptr;
+    QCheckBox* ch5days = nullptr;
+    QLabel* lLang = nullptr;
+    QComboBox* cbLanguage = nullptr;
+    QPushButton* bAbout = nullptr;
+
+    TOpenPictureDialog* OpenPicDialog = nullptr;
+    TFontDialog* FontDialog = nullptr;
+    TColorDialog* ColorDialog = nullptr;
+
+    int FFirstWeekDay = 1;
+    int FHoliday = 1;
+    QString FOriginalPath;
+    int FWallpaperStyle = 0;
+    int FTileWallpaper = 0;
+    QImage FScreenImage;
+    QImage FOriginalImage;
+    std::unique_ptr<TBMPCalendar> FCalendar;
+    int FCalendarLeft = 0;
+    int FCalendarTop = 10;
+
+    // The holiday editor "Edit holidays" shows: made at its first opening (its building would
+    // otherwise lengthen the window's start), unless one is given here.
+    THolidayForm* HolidayForm = nullptr;
+    THolidayForm* HolidayEditor();
+    // The close question (caption, text): true for Yes. A question box unless a test replaces it.
+    std::function<bool(QWidget* parent, const QString& caption, const QString& text)> AskYesNo;
+
+    // "Calendar-Language" as read at start.
+    const QString& StoredLanguage() const { return FStoredLanguage; }
+    // Texts of the steps of the start-up that failed; shown once after the window appears.
+    const QStringList& StartupErrors() const { return FStartupErrors; }
+    // The notice shown once after the window appears when the stored font size cannot show a
+    // usable calendar; empty when the size is fine.
+    QString FontSizeHint() const;
+    // Records the built-in texts, fills the language box and applies the stored language.
+    void StartupLanguageSteps();
+    // Lays out the option column: the column as wide as the user made it, but at least as wide
+    // as the captions and the vertical scroll bar need; the controls designed to span it span
+    // its usable width, the others keep their designed width unless their caption needs more.
+    void FitColumn();
+    // After a change of texts: the column and the holiday editor's buttons.
+    void FitCaptions();
+    // The close question; canClose is left as it came unless the settings could not be saved.
+    void FormCloseQuery(bool& canClose);
+
+public slots:
+    void FormCreate();
+    void RenderImage();
+    void DrawBackground(QImage& target, const QImage& source);
+    void SaveSettings();
+
+    void bWpOriginalClick();
+    void bFontClick();
+    void ShapeColorClick();
+    void pHollyColorClick();
+    void pTodayColorClick();
+    void sbPickColorCClick(TSpeedButton* Sender);
+    void TrackBarChange();
+    void cbFirstWeekDayChange();
+    void ChBoxTodayClick();
+    void rgPositionClick();
+    void cbStyleChange();
+    void ch5daysClick();
+    void WPImagePaint();
+    void WPImageMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void pImageResize();
+    void bSetWPClick();
+    void bHolidaysClick();
+    void bAboutClick();
+    void cbLanguageChange();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateComponents();
+    void ConnectHandlers();
+    void ColorPanelClick(TPanel* panel);
+    void ReRender();
+    // Runs a handler body; an error goes to the error box, or to the start-up errors while the
+    // window is being created. Nothing crosses the event loop.
+    void Guarded(const std::function<void()>& body);
+    void ReportError(const QString& text);
+
+    // The smallest content width of the column at which every caption fits.
+    int ColumnWidthNeeded() const;
+
+    struct TColumnPlace {
+        enum TKind {
+            Captioned,    // reaches the column's right margin when its caption needs it or
+                          // when it was designed to
+            ToRightEdge,  // always reaches the column's right edge
+            ColourPanel,  // widens with the column; its pick button follows
+            FollowsPanel, // a pick button: moves with its colour panel
+        };
+        QWidget* Control;
+        QRect Design;
+        TKind Kind;
+    };
+    QList<TColumnPlace> FColumnPlaces;
+    int FColumnWish = 137; // the column's width as designed or dragged; 0 when shut
+    bool FFittingColumn = false;
+
+    TDesktopPlatform& FPlatform;
+    QString FStoredLanguage;
+    QStringList FStartupErrors;
+    bool FCreating = false;
+    bool FStartupErrorsShown = false;
+    std::optional<int> FFontSizeHint; // the stored size that needs the notice
+    std::unique_ptr<THolidayForm> FOwnHolidayForm;
+};

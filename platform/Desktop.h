@@ -1,0 +1,117 @@
+#pragma once
+// The platform layer: the settings key, the desktop wallpaper, the desktop colour and the screen.
+// Plain C++ so that the Windows form builds without Qt.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+// Accessor of the key "Control Panel\Desktop": the current user's registry key on Windows, an
+// INI file elsewhere. Opened afresh for one operation (a read of all settings, one save) and
+// released at its end. Texts are 8-bit in the system's locale encoding.
+class TRegIniFile
+{
+public:
+    virtual ~TRegIniFile() = default;
+
+    // The stored text; nullopt when the value is missing or stored with another type.
+    virtual std::optional<std::string> ReadRaw(const std::string& name) = 0;
+    // Stores the text as a string value. Returns false when the store refused it.
+    virtual bool WriteRaw(const std::string& name, const std::string& value) = 0;
+
+    // Groups the writes up to EndUpdate into one change of the store: all of them or, when
+    // EndUpdate fails, none. Stores whose single writes are already final keep these no-ops.
+    virtual bool BeginUpdate() { return true; }
+    virtual bool EndUpdate() { return true; }
+
+    // Conversions shared by every platform.
+    // Missing gives the default; present gives its text, also when empty.
+    std::string ReadString(const std::string& name, const std::string& def);
+    // Missing, or text that is not a whole 32-bit number (the empty text too), gives the default.
+    int ReadInteger(const std::string& name, int def);
+    // Read as an integer with the default 1 or 0; any non-zero number is true.
+    bool ReadBool(const std::string& name, bool def);
+
+    bool WriteString(const std::string& name, const std::string& value)
+    {
+        return WriteRaw(name, value);
+    }
+    bool WriteInteger(const std::string& name, int value);
+    bool WriteBool(const std::string& name, bool value)
+    {
+        return WriteRaw(name, value ? "1" : "0");
+    }
+};
+
+// Strict whole-number conversion: optional sign, decimal digits, fits 32 bits; nothing else.
+std::optional<int> StrToIntStrict(const std::string& text);
+
+struct TScreenSize {
+    int Width = 0;
+    int Height = 0;
+};
+
+class TDesktopPlatform
+{
+public:
+    virtual ~TDesktopPlatform() = default;
+
+    // Opens the settings key for one operation.
+    virtual std::unique_ptr<TRegIniFile> OpenKey() = 0;
+
+    // The picture the desktop shows now, where the platform can tell it apart from the key's
+    // "Wallpaper" value; nullopt when it cannot (then "Wallpaper" of the key counts).
+    virtual std::optional<std::string> CurrentWallpaper() = 0;
+
+    // Makes the file the desktop wallpaper. No error reaches the caller: a failure ends here,
+    // at most with one line through Inform.
+    virtual void SetDesktopWallpaper(const std::string& path) = 0;
+
+    // The desktop's background colour, 0x00BBGGRR.
+    virtual std::uint32_t DesktopColor() = 0;
+
+    // The primary display in physical pixels.
+    virtual TScreenSize PrimaryScreenSize() = 0;
+
+    // The main screen's size as the desktop itself tells it, for a run that has no window
+    // system connection; nullopt where it cannot tell.
+    virtual std::optional<TScreenSize> DesktopScreenSize() { return std::nullopt; }
+
+    // Shows a notice (caption "Information", one OK button); the program sets it to a message
+    // box, or to standard error when there is no display.
+    std::function<void(const std::string& text)> Inform;
+
+    // Whether the last SetDesktopWallpaper left the desktop as it was; its notice said why. A
+    // silent refresh then ends with a failure.
+    virtual bool WallpaperFailed() { return FWallpaperFailed; }
+
+protected:
+    void Notify(const std::string& text)
+    {
+        if (Inform) Inform(text);
+    }
+    void NotifyFailure(const std::string& text)
+    {
+        FWallpaperFailed = true;
+        Notify(text);
+    }
+
+    bool FWallpaperFailed = false;
+};
+
+// The platform layer of the machine the program was built for.
+std::unique_ptr<TDesktopPlatform> CreateDesktopPlatform();
+
+// The process's own set-up, first thing in the program: a write past the file-size limit fails
+// with an error instead of ending the process.
+void PrepareProcess();
+
+// Whether a display can show windows now; decided before any window system is opened.
+bool DisplayAvailable();
+
+// The Qt platforms (QT_QPA_PLATFORM) for a run that shows no window, tried in turn; empty where
+// the platform's own choice always works.
+std::string WindowlessPlatforms();

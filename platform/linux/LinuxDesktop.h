@@ -1,0 +1,108 @@
+#pragma once
+// The Linux form of the platform layer: the settings key as an INI file and the desktop
+// environments' own wallpaper routes.
+
+#include "Desktop.h"
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <optional>
+
+// The key as $XDG_CONFIG_HOME/dorvane/dorvane.ini (default ~/.config/dorvane/dorvane.ini):
+// Qt's INI format, values in [General], every value a string. Every access reads the file
+// afresh; each write replaces it through a temporary file, so a failed save leaves the
+// previous file whole.
+class TIniKey : public TRegIniFile
+{
+public:
+    explicit TIniKey(const QString& fileName);
+
+    std::optional<std::string> ReadRaw(const std::string& name) override;
+    bool WriteRaw(const std::string& name, const std::string& value) override;
+    // Between the two, writes are kept in memory and reach the file together in one atomic
+    // replacement; an update that is never ended writes nothing.
+    bool BeginUpdate() override;
+    bool EndUpdate() override;
+
+    static QString DefaultFileName();
+
+private:
+    // The file's bytes as the next write builds on: the pending batch, or the file itself
+    // (empty when there is none); nullopt when the file cannot be read.
+    std::optional<QByteArray> Content() const;
+    bool Store(const QByteArray& data, const QByteArray& old);
+
+    QString FFileName;
+    std::optional<QByteArray> FPending; // set during an update
+    QByteArray FOriginal;               // the file as the update found it
+};
+
+// The name of the desktop whose route serves the session (such as "GNOME" or "KDE"), decided
+// by XDG_CURRENT_DESKTOP, KDE_SESSION_VERSION and SWAYSOCK; empty when none is recognised.
+QString DesktopRouteName(const QProcessEnvironment& env);
+
+// "file://" and the path's bytes percent-encoded except unreserved characters and "/".
+QString FileUriFromPath(const QString& path);
+
+// Serialises the refreshes of one account (a log-on refresh and a timer, two sessions): an
+// exclusive flock on $XDG_RUNTIME_DIR/dorvane.lock, or on a file in the program's data folder
+// when the session has no runtime folder. Held until destroyed; the system drops it when the
+// process ends in any way.
+class TRefreshLock
+{
+public:
+    // Waits at most timeoutMs for a refresh holding the lock to end.
+    explicit TRefreshLock(int timeoutMs);
+    ~TRefreshLock();
+    TRefreshLock(const TRefreshLock&) = delete;
+    TRefreshLock& operator=(const TRefreshLock&) = delete;
+
+    bool Locked() const { return FFd >= 0; }
+    // Why the lock was not taken.
+    const QString& Failure() const { return FFailure; }
+
+    static QString FileName();
+
+private:
+    int FFd = -1;
+    QString FFailure;
+};
+
+// The folder of the program's copies: $XDG_DATA_HOME/dorvane.
+QString CopiesFolder();
+
+// How long one program a desktop's route runs may take, unless told otherwise.
+constexpr int DefaultProcessTimeoutMs = 20000;
+
+class TLinuxDesktop : public TDesktopPlatform
+{
+public:
+    std::unique_ptr<TRegIniFile> OpenKey() override;
+    std::optional<std::string> CurrentWallpaper() override;
+    // Copies the file to a fresh folder under $XDG_DATA_HOME/dorvane/<desktop> (desktops cache
+    // pictures by path), keeping the name "dorvane.bmp", and hands that copy to the desktop's
+    // own route; an unknown X11 desktop gets feh unless a desktop window would hide it. Older
+    // copies of the same desktop go once it took the new one; another desktop's copies, and
+    // every copy after a failure, stay. One refresh at a time.
+    void SetDesktopWallpaper(const std::string& path) override;
+    // The desktop's background colour where it has one (the GNOME family, Cinnamon, MATE),
+    // else black. Read once: asking the desktop costs a process start.
+    std::uint32_t DesktopColor() override;
+    TScreenSize PrimaryScreenSize() override;
+    // The desktop's own answer (sway's focused output), else the X11 root window's size.
+    std::optional<TScreenSize> DesktopScreenSize() override;
+
+    // How long one external program may take.
+    int ProcessTimeoutMs = DefaultProcessTimeoutMs;
+    // How long a refresh waits for another one to end.
+    int LockTimeoutMs = 60000;
+
+private:
+    // The part of SetDesktopWallpaper done under the refresh lock: the copy and the route. The
+    // reason it failed, else nullopt.
+    std::optional<QString> HandOver(const QString& source);
+
+    std::optional<std::uint32_t> FDesktopColor;
+};

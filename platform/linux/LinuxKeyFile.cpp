@@ -1,0 +1,419 @@
+// The settings key as a file in Qt's INI format. QSettings itself is not used: its save renames
+// a partly written file into place when the disk fills up, and it keeps parsed files in a
+// cache keyed by size and time stamp, which can miss a change made within the same
+// millisecond. So values are read and written here, one fresh read of the file per access,
+// with the escaping and quoting rules of Qt's INI format so that either side reads the other.
+
+#include "LinuxDesktop.h"
+
+#include "Errors.h"
+#include "RegularFile.h"
+#include "StringList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+namespace
+{
+
+// UTF-8's byte-order mark, which Qt's reader skips at the start of the file.
+const QByteArray kByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// One line of the file as a key=value pair, or nothing for a section, comment or blank line.
+struct TIniLine {
+    QByteArray Raw;
+    bool IsSection = false;
+    bool InGeneral = false; // the line lies in [General] or before any section
+    QString Key;            // unescaped; empty for lines without "="
+    QByteArray Value;       // still escaped
+};
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The value of `digits` hex digits at `at`, or -1.
+int HexAt(QByteArrayView text, qsizetype at, int digits)
+{
+    if (at + digits > text.size()) return -1;
+    int v = 0;
+    for (int k = 0; k < digits; ++k) {
+        const int d = HexValue(text[at + k]);
+        if (d < 0) return -1;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+// Keys: "%XX" and "%UXXXX" stand for characters, "\" for "/".
+QString UnescapedKey(QByteArrayView key)
+{
+    QString out;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const char c = key[i];
+        int u = -1;
+        if (c == '%' && i + 1 < key.size() && key[i + 1] == 'U' &&
+            (u = HexAt(key, i + 2, 4)) >= 0) {
+            i += 5;
+        } else if (c == '%' && (u = HexAt(key, i + 1, 2)) >= 0) {
+            i += 2;
+        } else {
+            u = c == '\\' ? '/' : uchar(c);
+        }
+        out += QChar(char16_t(u));
+    }
+    return out;
+}
+
+QByteArray EscapedKey(const QString& key)
+{
+    QByteArray out;
+    for (const QChar c : key) {
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+            u == u'-' || u == u'_' || u == u'.')
+            out += char(u);
+        else if (u <= 0xFF)
+            out += '%' + QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
+        else
+            out += "%U" + QByteArray::number(u, 16).rightJustified(4, '0').toUpper();
+    }
+    return out;
+}
+
+// Splits the file into lines, keeping each line's own bytes for a faithful rewrite.
+QList<TIniLine> ParseIni(QByteArray data)
+{
+    if (data.startsWith(kByteOrderMark)) data.remove(0, kByteOrderMark.size());
+    QList<TIniLine> lines;
+    bool inGeneral = true; // keys before any section belong to [General]
+    qsizetype pos = 0;
+    while (pos < data.size()) {
+        qsizetype end = pos;
+        while (end < data.size() && data[end] != '\n' && data[end] != '\r')
+            ++end;
+        qsizetype next = end;
+        if (next < data.size() && data[next] == '\r') ++next;
+        if (next < data.size() && data[next] == '\n') ++next;
+        TIniLine line;
+        line.Raw = data.sliced(pos, end - pos);
+        pos = next;
+
+        const QByteArray text = line.Raw.trimmed();
+        if (text.startsWith('[')) {
+            const qsizetype close = text.indexOf(']');
+            const QString section = UnescapedKey(text.mid(1, close < 0 ? -1 : close - 1));
+            inGeneral = section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0;
+            line.IsSection = true;
+        } else if (!text.isEmpty() && !text.startsWith(';')) {
+            const qsizetype equals = text.indexOf('=');
+            if (equals > 0) {
+                line.Key = UnescapedKey(text.left(equals).trimmed());
+                line.Value = text.mid(equals + 1);
+            }
+        }
+        line.InGeneral = inGeneral;
+        lines.append(line);
+    }
+    return lines;
+}
+
+bool IsHexDigit(char16_t c)
+{
+    return c < 0x80 && HexValue(char(c)) >= 0;
+}
+
+// The text of an escaped value; nullopt when it is a list (unquoted commas), a byte array, a
+// variant of another type or invalid: a value of another type.
+std::optional<QString> UnescapedValue(const QByteArray& value)
+{
+    QString result;
+    QString current;
+    qsizetype chopLimit = 0;
+    bool inQuotes = false, quoted = false, isList = false;
+    qsizetype i = 0;
+    const auto skipSpaces = [&] {
+        while (i < value.size() && (value[i] == ' ' || value[i] == '\t'))
+            ++i;
+        chopLimit = current.size();
+    };
+    const auto chopTrailing = [&] {
+        while (current.size() > chopLimit && (current.back() == u' ' || current.back() == u'\t'))
+            current.chop(1);
+    };
+    skipSpaces();
+    while (i < value.size()) {
+        const char c = value[i];
+        if (c == '\\') {
+            if (++i >= value.size()) break;
+            const char e = value[i++];
+            static const char codes[][2] = {{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
+                                            {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'"', '"'},
+                                            {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
+            bool known = false;
+            for (const auto& code : codes)
+                if (e == code[0]) {
+                    current += QChar::fromLatin1(code[1]);
+                    known = true;
+                }
+            if (!known && e == 'x' && i < value.size() && HexValue(value[i]) >= 0) {
+                uint v = 0;
+                while (i < value.size() && HexValue(value[i]) >= 0)
+                    v = v * 16 + uint(HexValue(value[i++]));
+                current += QChar(char16_t(v));
+            } else if (!known && e >= '0' && e <= '7') {
+                uint v = uint(e - '0');
+                while (i < value.size() && value[i] >= '0' && value[i] <= '7')
+                    v = v * 8 + uint(value[i++] - '0');
+                current += QChar(char16_t(v));
+            }
+            chopLimit = current.size();
+        } else if (c == '"') {
+            ++i;
+            quoted = true;
+            inQuotes = !inQuotes;
+            if (!inQuotes) skipSpaces();
+        } else if (c == ',' && !inQuotes) {
+            if (!quoted) chopTrailing();
+            isList = true;
+            current.clear();
+            quoted = false;
+            ++i;
+            skipSpaces();
+        } else if (c == ';' && !inQuotes) {
+            break; // the rest of the line is a comment
+        } else {
+            qsizetype j = i + 1;
+            while (j < value.size() && value[j] != '\\' && value[j] != '"' && value[j] != ',' &&
+                   value[j] != ';')
+                ++j;
+            // A U+FEFF after an escape or a quote is a character like any other.
+            QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+            current += utf8(value.sliced(i, j - i));
+            i = j;
+        }
+    }
+    if (!quoted) chopTrailing();
+    if (isList) return std::nullopt;
+    result = current;
+
+    if (result.startsWith(u'@')) {
+        if (result.startsWith(QLatin1String("@@"))) return result.mid(1);
+        if (result.endsWith(u')')) {
+            // Qt writes a text holding a zero character this way, the text itself inside.
+            if (result.startsWith(QLatin1String("@String(")))
+                return result.mid(8, result.size() - 9);
+            for (const char* kind :
+                 {"@ByteArray(", "@Variant(", "@DateTime(", "@Rect(", "@Size(", "@Point("})
+                if (result.startsWith(QLatin1String(kind))) return std::nullopt;
+            if (result == QLatin1String("@Invalid()")) return std::nullopt;
+        }
+    }
+    return result;
+}
+
+// Qt's escaping: C escapes for control characters (and U+FEFF), quotes, backslashes; the text in
+// quotes when it holds ";", "," or "=" or starts or ends with a blank; a leading "@" doubled.
+QByteArray EscapedValue(QString text)
+{
+    if (text.startsWith(u'@')) text.prepend(u'@');
+    QByteArray out;
+    bool needsQuotes = false, escapeNextIfHex = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar qc = text[i];
+        const char16_t c = qc.unicode();
+        if (c == u';' || c == u',' || c == u'=') needsQuotes = true;
+        if (escapeNextIfHex && IsHexDigit(c)) {
+            out += "\\x" + QByteArray::number(c, 16);
+            continue;
+        }
+        escapeNextIfHex = false;
+        switch (c) {
+        case u'\0':
+            out += "\\0";
+            escapeNextIfHex = true;
+            break;
+        case u'\a':
+            out += "\\a";
+            break;
+        case u'\b':
+            out += "\\b";
+            break;
+        case u'\f':
+            out += "\\f";
+            break;
+        case u'\n':
+            out += "\\n";
+            break;
+        case u'\r':
+            out += "\\r";
+            break;
+        case u'\t':
+            out += "\\t";
+            break;
+        case u'\v':
+            out += "\\v";
+            break;
+        case u'"':
+            out += "\\\"";
+            break;
+        case u'\\':
+            out += "\\\\";
+            break;
+        default:
+            // U+FEFF too: Qt's reader drops one that starts the value or follows an escape or a
+            // quote when it stands there as it is.
+            if (c <= 0x1F || c == 0x7F || c == 0xFEFF) {
+                out += "\\x" + QByteArray::number(c, 16);
+                escapeNextIfHex = true;
+            } else if (qc.isHighSurrogate() && i + 1 < text.size() &&
+                       text[i + 1].isLowSurrogate()) {
+                // A character beyond the first 65536 is two halves; UTF-8 takes them together.
+                out += QStringView(text).sliced(i, 2).toUtf8();
+                ++i;
+            } else {
+                out += QStringView(&qc, 1).toUtf8();
+            }
+        }
+    }
+    if (needsQuotes || out.startsWith(' ') || out.endsWith(' ')) out = '"' + out + '"';
+    return out;
+}
+
+} // namespace
+
+TIniKey::TIniKey(const QString& fileName) : FFileName(fileName) {}
+
+QString TIniKey::DefaultFileName()
+{
+    // Honours XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/dorvane/dorvane.ini");
+}
+
+std::optional<QByteArray> TIniKey::Content() const
+{
+    if (FPending) return FPending;
+    if (!QFile::exists(FFileName)) return QByteArray();
+    try {
+        return ReadRegularFile(FFileName);
+    } catch (const EFOpenError&) {
+        return std::nullopt; // reads give the defaults, writes are refused
+    }
+}
+
+std::optional<std::string> TIniKey::ReadRaw(const std::string& name)
+{
+    const std::optional<QByteArray> content = Content();
+    if (!content) return std::nullopt;
+    const QString key = LocalText(name);
+    std::optional<QByteArray> value;
+    for (const TIniLine& line : ParseIni(*content))
+        if (line.InGeneral && !line.IsSection && line.Key == key)
+            value = line.Value; // a later line of the same name wins, as in Qt
+    if (!value) return std::nullopt;
+    const std::optional<QString> text = UnescapedValue(*value);
+    if (!text) return std::nullopt;
+    return text->toLocal8Bit().toStdString();
+}
+
+bool TIniKey::WriteRaw(const std::string& name, const std::string& value)
+{
+    const std::optional<QByteArray> old = Content();
+    if (!old) return false;
+    QList<TIniLine> lines = ParseIni(*old);
+    const QString key = LocalText(name);
+    const QByteArray entry = EscapedKey(key) + '=' + EscapedValue(LocalText(value));
+
+    // Replace the value where it stands (dropping repeats), else add it at the end of
+    // [General], else open [General] at the top.
+    bool placed = false;
+    qsizetype lastInGeneral = -1, generalHeader = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        TIniLine& line = lines[i];
+        if (line.IsSection && line.InGeneral && generalHeader < 0) generalHeader = i;
+        if (!line.InGeneral || line.IsSection) continue;
+        if (line.Key == key) {
+            if (placed) {
+                lines.removeAt(i--);
+                continue;
+            }
+            line.Raw = entry;
+            placed = true;
+        }
+        if (!line.Raw.trimmed().isEmpty()) lastInGeneral = i;
+    }
+    if (!placed) {
+        TIniLine line;
+        line.Raw = entry;
+        if (lastInGeneral >= 0 || generalHeader >= 0) {
+            lines.insert(std::max(lastInGeneral, generalHeader) + 1, line);
+        } else {
+            TIniLine header;
+            header.Raw = "[General]";
+            lines.insert(0, header);
+            lines.insert(1, line);
+            if (lines.size() > 2) {
+                lines.insert(2, TIniLine()); // a blank line before the next section
+            }
+        }
+    }
+
+    // The byte-order mark the reading skipped stays: a second one is part of the first line,
+    // which dropping the first would turn into a section.
+    QByteArray data = old->startsWith(kByteOrderMark) ? kByteOrderMark : QByteArray();
+    for (const TIniLine& line : lines)
+        data += line.Raw + '\n';
+    if (FPending) {
+        FPending = data; // the whole batch goes to the file at EndUpdate
+        return true;
+    }
+    return Store(data, *old);
+}
+
+bool TIniKey::BeginUpdate()
+{
+    const std::optional<QByteArray> content = Content();
+    if (!content) return false;
+    FOriginal = *content;
+    FPending = *content;
+    return true;
+}
+
+bool TIniKey::EndUpdate()
+{
+    if (!FPending) return false;
+    const QByteArray data = *FPending;
+    FPending.reset();
+    return Store(data, FOriginal);
+}
+
+bool TIniKey::Store(const QByteArray& data, const QByteArray& old)
+{
+    // Rewriting an unchanged file would only cost a disk sync: a silent refresh at every log-on
+    // writes the same four values again.
+    if (data == old) return true;
+
+    // A temporary file beside the old one replaces it only when complete. Unbuffered, so that
+    // a failing write is seen here and not lost in a final flush.
+    if (!QDir().mkpath(QFileInfo(FFileName).absolutePath())) return false;
+    QSaveFile file(FFileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    for (qsizetype done = 0; done < data.size();) {
+        const qint64 n = file.write(data.constData() + done, data.size() - done);
+        if (n <= 0) {
+            file.cancelWriting();
+            return false;
+        }
+        done += n;
+    }
+    return file.commit();
+}

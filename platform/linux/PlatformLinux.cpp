@@ -1,0 +1,284 @@
+#include "LinuxDesktop.h"
+#include "LinuxRoutes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcessEnvironment>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace
+{
+
+const QString WallpaperName = QStringLiteral("dorvane.bmp");
+const QString CopyPrefix = QStringLiteral("wallpaper-");
+
+// The copy folders of one desktop. A link is never ours: emptying it would empty the folder it
+// points at.
+QStringList CopyFolders(const QString& folder)
+{
+    const QDir dir(folder);
+    QStringList paths;
+    for (const QString& name :
+         dir.entryList({CopyPrefix + u'*'},
+                       QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks))
+        paths << dir.filePath(name);
+    return paths;
+}
+
+// Removes the copies of earlier refreshes, keeping the one the desktop shows now.
+void RemoveOlderCopies(const QString& folder, const QString& keep)
+{
+    for (const QString& path : CopyFolders(folder))
+        if (path != keep) QDir(path).removeRecursively();
+}
+
+// How far a copy got: a folder without a mark was never handed to the desktop; "given" was
+// handed over by a refresh that did not live to see the answer; "accepted" was taken. The mark's
+// time orders the copies.
+const QString GivenMark = QStringLiteral(".given");
+const QString AcceptedMark = QStringLiteral(".accepted");
+// Given copies newer than the accepted one that are kept: the desktop may show any of them.
+constexpr int UncertainCopiesKept = 2;
+
+// Run under the refresh lock, so no refresh is writing a copy: of each desktop's copies only the
+// newest accepted one and the newest few given after it can be named by that desktop; the rest
+// (refreshes killed on the way, copies the desktop has since replaced) go. However refreshes
+// end, a desktop keeps at most 1 + UncertainCopiesKept copies.
+void RemoveStaleCopies(const QString& copiesFolder)
+{
+    struct TCopy {
+        QString Path;
+        QDateTime Marked;
+        bool Accepted = false;
+    };
+    const QDir all(copiesFolder);
+    for (const QString& desktop :
+         all.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
+        if (desktop.startsWith(CopyPrefix)) continue; // a copy of the older layout, not a desktop
+        QList<TCopy> marked;
+        for (const QString& path : CopyFolders(all.filePath(desktop))) {
+            const QFileInfo accepted(path + u'/' + AcceptedMark);
+            const QFileInfo given(path + u'/' + GivenMark);
+            if (accepted.isFile())
+                marked.append({path, accepted.lastModified(), true});
+            else if (given.isFile())
+                marked.append({path, given.lastModified(), false});
+            else
+                QDir(path).removeRecursively();
+        }
+        std::sort(marked.begin(), marked.end(), [](const TCopy& a, const TCopy& b) {
+            return a.Marked != b.Marked ? a.Marked > b.Marked : a.Path > b.Path;
+        });
+        int uncertain = 0;
+        bool acceptedSeen = false;
+        for (const TCopy& copy : marked) {
+            const bool keep =
+                !acceptedSeen && (copy.Accepted || ++uncertain <= UncertainCopiesKept);
+            acceptedSeen = acceptedSeen || copy.Accepted;
+            if (!keep) QDir(copy.Path).removeRecursively();
+        }
+    }
+}
+
+bool Mark(const QString& folder, const QString& mark)
+{
+    QFile file(folder + u'/' + mark);
+    return file.open(QIODevice::WriteOnly);
+}
+
+const QString CopiesName = QStringLiteral("dorvane");
+
+const TDesktopRoute& SessionRoute()
+{
+    return DetectRoute(QProcessEnvironment::systemEnvironment());
+}
+
+} // namespace
+
+QString CopiesFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' +
+           CopiesName;
+}
+
+QString TRefreshLock::FileName()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return (runtime.isEmpty() ? CopiesFolder() : runtime) + QStringLiteral("/dorvane.lock");
+}
+
+TRefreshLock::TRefreshLock(int timeoutMs)
+{
+    const QString name = FileName();
+    QDir().mkpath(QFileInfo(name).path());
+    const int fd = ::open(QFile::encodeName(name).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        FFailure = QStringLiteral("cannot open the lock file %1: %2")
+                       .arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    QDeadlineTimer deadline(timeoutMs);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            FFailure = QStringLiteral("cannot lock %1: %2")
+                           .arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+            ::close(fd);
+            return;
+        }
+        if (deadline.hasExpired()) {
+            FFailure = QStringLiteral("another refresh still holds %1 after %2 s")
+                           .arg(name)
+                           .arg(timeoutMs / 1000.0);
+            ::close(fd);
+            return;
+        }
+        QThread::msleep(50);
+    }
+    FFd = fd;
+}
+
+TRefreshLock::~TRefreshLock()
+{
+    if (FFd >= 0) ::close(FFd); // closing drops the lock
+}
+
+std::unique_ptr<TRegIniFile> TLinuxDesktop::OpenKey()
+{
+    return std::make_unique<TIniKey>(TIniKey::DefaultFileName());
+}
+
+std::optional<std::string> TLinuxDesktop::CurrentWallpaper()
+{
+    const TDesktopRoute& route = SessionRoute();
+    if (!route.Current) return std::nullopt;
+    TRouteContext context(ProcessTimeoutMs);
+    const std::optional<QString> path = route.Current(context);
+    if (!path) return std::nullopt;
+    return QFile::encodeName(*path).toStdString();
+}
+
+void TLinuxDesktop::SetDesktopWallpaper(const std::string& path)
+{
+    FWallpaperFailed = false;
+    // The notice waits for the user's OK: it comes after the lock is let go, so that no other
+    // refresh waits for that click.
+    const std::optional<QString> failure = [&]() -> std::optional<QString> {
+        const TRefreshLock lock(LockTimeoutMs);
+        if (!lock.Locked()) return lock.Failure();
+        return HandOver(QFile::decodeName(QByteArray::fromStdString(path)));
+    }();
+    if (!failure) return;
+    // The notice is one line, whatever line breaks the paths or a program's output hold.
+    QString text = QStringLiteral("The wallpaper was not set: ") + *failure;
+    NotifyFailure(text.replace(u'\r', u' ').replace(u'\n', u' ').toLocal8Bit().toStdString());
+}
+
+std::optional<QString> TLinuxDesktop::HandOver(const QString& source)
+{
+    RemoveStaleCopies(CopiesFolder());
+
+    const TDesktopRoute& route = SessionRoute();
+    const bool known = &route != &FallbackRoute();
+    // feh draws on the root window, which a desktop's own window hides: it would seem to work.
+    if (!known && X11DesktopWindowExists()) {
+        const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+        return QStringLiteral("the desktop (XDG_CURRENT_DESKTOP \"%1\") draws its own "
+                              "window over the root window and is not one Dorvane knows; "
+                              "set %2 as its wallpaper by hand")
+            .arg(desktop, source);
+    }
+
+    // A fresh folder for each refresh: desktops keep showing a cached picture for a path they
+    // already know. The file keeps its name, by which the next start knows it as ours.
+    const QString folder = CopiesFolder() + u'/' + QString::fromLatin1(route.Name);
+    QDir().mkpath(folder);
+    QTemporaryDir fresh(folder + u'/' + CopyPrefix + QStringLiteral("XXXXXX"));
+    if (!fresh.isValid())
+        return QStringLiteral("cannot create a folder in %1: %2").arg(folder, fresh.errorString());
+    const QString copy = fresh.filePath(WallpaperName);
+    QFile sourceFile(source);
+    // A hard link costs nothing; the next refresh replaces the program's file by a new one, so
+    // the picture the desktop holds never changes under it. Other file systems get a copy.
+    const bool linked =
+        ::link(QFile::encodeName(source).constData(), QFile::encodeName(copy).constData()) == 0;
+    if (!linked && !sourceFile.copy(copy))
+        return QStringLiteral("cannot copy %1 to %2: %3")
+            .arg(source, copy, sourceFile.errorString());
+
+    if (!Mark(fresh.path(), GivenMark))
+        return QStringLiteral("cannot write in %1").arg(fresh.path());
+
+    // A desktop that was recognised but did not take the picture (not yet started, a refused
+    // value) is not handed to feh: feh's root window would stay hidden under it. The next
+    // refresh sets it; until then every copy it names stays.
+    TRouteContext context(ProcessTimeoutMs);
+    if (!route.Set(context, copy))
+        return known ? context.Failure
+                     : QStringLiteral("no known desktop found; ") + context.Failure;
+    fresh.setAutoRemove(false);
+    QFile::rename(fresh.filePath(GivenMark), fresh.filePath(AcceptedMark));
+    RemoveOlderCopies(folder, fresh.path());
+    // Earlier versions kept their copies in the common folder; once a desktop shows a copy of
+    // its own, the one it showed before is no longer named.
+    RemoveOlderCopies(CopiesFolder(), {});
+    return std::nullopt;
+}
+
+std::uint32_t TLinuxDesktop::DesktopColor()
+{
+    if (FDesktopColor) return *FDesktopColor;
+    const TDesktopRoute& route = SessionRoute();
+    std::optional<QColor> c;
+    if (route.Color) {
+        TRouteContext context(ProcessTimeoutMs);
+        c = route.Color(context);
+    }
+    const std::uint32_t color = c ? std::uint32_t(c->red()) | (std::uint32_t(c->green()) << 8) |
+                                        (std::uint32_t(c->blue()) << 16)
+                                  : 0;
+    FDesktopColor = color;
+    return color;
+}
+
+TScreenSize TLinuxDesktop::PrimaryScreenSize()
+{
+    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                ? QGuiApplication::primaryScreen()
+                                : nullptr;
+    if (!screen) return {};
+    const qreal ratio = screen->devicePixelRatio();
+    return {qRound(screen->size().width() * ratio), qRound(screen->size().height() * ratio)};
+}
+
+std::optional<TScreenSize> TLinuxDesktop::DesktopScreenSize()
+{
+    std::optional<QSize> size;
+    if (const TDesktopRoute& route = SessionRoute(); route.Screen) {
+        TRouteContext context(ProcessTimeoutMs);
+        size = route.Screen(context);
+    }
+    if (!size) size = X11RootSize();
+    if (!size || size->isEmpty()) return std::nullopt;
+    return TScreenSize{size->width(), size->height()};
+}
+
+std::unique_ptr<TDesktopPlatform> CreateDesktopPlatform()
+{
+    return std::make_unique<TLinuxDesktop>();
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The Windows form of the platform layer, written on the Win32 API alone so that it builds with
+// any Windows compiler and without Qt.
+
+#include "Desktop.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+// The current user's key "Control Panel\Desktop", opened (and created when missing) with full
+// access for the life of one accessor and closed with it. Values are written as REG_SZ; a value
+// reads as text when it is REG_SZ or REG_EXPAND_SZ (as stored, not expanded) and as missing when
+// it has any other type, a REG_DWORD included.
+class TWinRegIniFile final : public TRegIniFile
+{
+public:
+    TWinRegIniFile();
+    ~TWinRegIniFile() override;
+    TWinRegIniFile(const TWinRegIniFile&) = delete;
+    TWinRegIniFile& operator=(const TWinRegIniFile&) = delete;
+
+    // False when the key could neither be opened nor created; reads then give their defaults and
+    // writes fail.
+    bool IsOpen() const { return FKey != nullptr; }
+
+    std::optional<std::string> ReadRaw(const std::string& name) override;
+    bool WriteRaw(const std::string& name, const std::string& value) override;
+
+private:
+    HKEY FKey = nullptr;
+};
+
+// The system calls behind the wallpaper setter and the notice, replaceable so that tests can
+// watch them and make them fail.
+struct TWinShellHooks {
+    // CoCreateInstance of an in-process server: the object of the class, asked for one interface.
+    std::function<HRESULT(REFCLSID clsid, REFIID iid, void** object)> CreateInstance;
+    // SystemParametersInfoA.
+    std::function<BOOL(UINT action, UINT param, void* data, UINT flags)> SetSystemParameter;
+    // MessageBoxA; used by the default Inform.
+    std::function<int(HWND owner, const char* text, const char* caption, UINT type)> ShowMessageBox;
+};
+
+// The hooks that make the real system calls.
+TWinShellHooks DefaultWinShellHooks();
+
+class TWinDesktopPlatform : public TDesktopPlatform
+{
+public:
+    // Inform starts as an information box (caption "Information", OK) until the program sets
+    // its own.
+    explicit TWinDesktopPlatform(TWinShellHooks hooks = DefaultWinShellHooks());
+    TWinDesktopPlatform(const TWinDesktopPlatform&) = delete;
+    TWinDesktopPlatform& operator=(const TWinDesktopPlatform&) = delete;
+
+    std::unique_ptr<TRegIniFile> OpenKey() override;
+    // Windows keeps the truth in the key's "Wallpaper" value.
+    std::optional<std::string> CurrentWallpaper() override { return std::nullopt; }
+    // Through the shell's active desktop; when that object or its interface is not available,
+    // through SetDesktopWallpaperLegacy.
+    void SetDesktopWallpaper(const std::string& path) override;
+    // Stores "Wallpaper" and "TileWallpaper" in the key, then has the system show the file and
+    // tell running programs; a refusal is reported through Inform as the decimal error number.
+    void SetDesktopWallpaperLegacy(const std::string& path, bool tile);
+    std::uint32_t DesktopColor() override;
+    TScreenSize PrimaryScreenSize() override;
+
+private:
+    TWinShellHooks FHooks;
+};

@@ -1,0 +1,583 @@
+// The built program's silent refresh as a whole process: a copy of the program in a temporary
+// folder, settings under a temporary XDG_CONFIG_HOME, no display and no desktop.
+
+#include "Unprivileged.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+#include <QtTest>
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace
+{
+
+// Width, height and bits per pixel from a BMP file's headers; zeros for anything else.
+struct TBmpInfo {
+    int Width = 0;
+    int Height = 0;
+    int Bits = 0;
+    int Compression = -1;
+};
+
+TBmpInfo ReadBmpInfo(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray h = f.read(54);
+    if (h.size() < 54 || !h.startsWith("BM")) return {};
+    auto le = [&](int at, int bytes) {
+        qint64 v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = (v << 8) | quint8(h[at + i]);
+        return v;
+    };
+    return {int(le(18, 4)), int(le(22, 4)), int(le(28, 2)), int(le(30, 4))};
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The headers of an uncompressed BMP: file size as given, sides, bits per pixel.
+QByteArray BmpHeader(quint32 fileSize, qint32 width, qint32 height, quint16 bits = 32)
+{
+    QByteArray h(54, '\0');
+    const auto put = [&h](int at, quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            h[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    h[0] = 'B';
+    h[1] = 'M';
+    put(2, fileSize, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, quint32(width), 4);
+    put(22, quint32(height), 4);
+    put(26, 1, 2);
+    put(28, bits, 2);
+    return h;
+}
+
+// A whole BMP file of that size, header and rows.
+QByteArray WholeBmp(qint32 width, qint32 height)
+{
+    const quint32 pixels = quint32(width) * quint32(std::abs(height)) * 4;
+    return BmpHeader(54 + pixels, width, height) + QByteArray(qsizetype(pixels), '\x40');
+}
+
+} // namespace
+
+class TestGenerate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void refreshWritesWallpaperAndKeys();
+    void refreshKeepsOriginalAcrossRuns();
+    void autorunOffWritesNoFile();
+    void unreachableDisplayStillRefreshes();
+    void withoutDisplayKeepsLastSize();
+    void lockedProgramFolderUsesDataFolder();
+    void rememberedSizeOnlyFromWholeFile_data();
+    void rememberedSizeOnlyFromWholeFile();
+    void holidayFileNotRegularEndsRefresh_data();
+    void holidayFileNotRegularEndsRefresh();
+    void fileSizeLimitFailsWrite();
+    void interruptedRefreshesLeaveFewCopies();
+    void withoutDisplayAsksSway();
+    void svgOriginal();
+    void unreadableOriginalTellsAndRecovers();
+    void desktopRefusingFails();
+    void concurrentRefreshes();
+
+private:
+    // Starts "dorvane /g" in the test's folders, without a display or desktop unless given,
+    // FSession's variables (NAME=value) on top.
+    void StartSilent(QProcess& p, const QString& display = QString(), rlim_t fileSizeLimit = 0);
+    // Runs "dorvane /g"; returns its standard error. Fails the test on a hang or a crash.
+    // fileSizeLimit: the largest file the program may write (RLIMIT_FSIZE), 0 for no limit.
+    QByteArray RunSilent(int expectedExit = 0, const QString& display = QString(),
+                         rlim_t fileSizeLimit = 0);
+    void StandInFeh(int exitCode);
+    QProcessEnvironment Environment(const QString& display) const;
+    QStringList FehCalls() const; // the files feh was given
+    QSettings Key();
+    QString Generated() const { return FDir.filePath(QStringLiteral("bin/dorvane.bmp")); }
+
+    QStringList FEnv;                     // NAME=value set for the program
+    std::unique_ptr<QTemporaryDir> FTemp; // fresh for every test
+    QDir FDir;
+    QStringList FSession;
+};
+
+void TestGenerate::init()
+{
+    FEnv.clear();
+    FTemp = std::make_unique<QTemporaryDir>();
+    QVERIFY(FTemp->isValid());
+    FDir = QDir(FTemp->path());
+    FSession.clear();
+    QDir root = FDir;
+    for (const char* sub : {"bin", "config/dorvane", "data", "work", "runtime", "home", "desk"})
+        QVERIFY(root.mkpath(QString::fromLatin1(sub)));
+    QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString program = root.filePath(QStringLiteral("bin/dorvane"));
+    QFile::remove(program);
+    QVERIFY(QFile::copy(QStringLiteral(DORVANE_PROGRAM), program));
+    StandInFeh(0);
+}
+
+void TestGenerate::StandInFeh(int exitCode)
+{
+    // No desktop is recognised here: the copy goes to feh, which records it.
+    const QString feh = FDir.filePath(QStringLiteral("desk/feh"));
+    QFile f(feh);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("#!/bin/sh\nprintf '%s\\n' \"$2\" >> \"$0.log\"\necho 'feh: cannot open display' >&2\n"
+            "exit " +
+            QByteArray::number(exitCode) + "\n");
+    f.close();
+    QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+QStringList TestGenerate::FehCalls() const
+{
+    QFile f(FDir.filePath(QStringLiteral("desk/feh.log")));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLocal8Bit(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QSettings TestGenerate::Key()
+{
+    return QSettings(FDir.filePath(QStringLiteral("config/dorvane/dorvane.ini")),
+                     QSettings::IniFormat);
+}
+
+QProcessEnvironment TestGenerate::Environment(const QString& display) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // No session bus either: a desktop's settings daemon on it (XFCE's) would be the tester's own.
+    for (const char* name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CURRENT_DESKTOP",
+          "KDE_SESSION_VERSION", "SWAYSOCK", "DESKTOP_SESSION", "DBUS_SESSION_BUS_ADDRESS"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FDir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), FDir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FDir.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("HOME"), FDir.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("PATH"),
+               FDir.filePath(QStringLiteral("desk")) + u':' + env.value(QStringLiteral("PATH")));
+    if (!display.isEmpty()) env.insert(QStringLiteral("DISPLAY"), display);
+    for (const QString& assignment : FEnv)
+        env.insert(assignment.section(u'=', 0, 0), assignment.section(u'=', 1));
+    return env;
+}
+
+void TestGenerate::StartSilent(QProcess& p, const QString& display, rlim_t fileSizeLimit)
+{
+    QProcessEnvironment env = Environment(display);
+    for (const QString& assignment : FSession)
+        env.insert(assignment.section(u'=', 0, 0), assignment.section(u'=', 1));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(FDir.filePath(QStringLiteral("work")));
+    if (fileSizeLimit > 0) {
+        p.setChildProcessModifier([fileSizeLimit] {
+            // The signal as a fresh process has it: the program must set it up itself.
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = fileSizeLimit;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
+    p.start(FDir.filePath(QStringLiteral("bin/dorvane")), {QStringLiteral("/g")});
+}
+
+QByteArray TestGenerate::RunSilent(int expectedExit, const QString& display, rlim_t fileSizeLimit)
+{
+    QProcess p;
+    StartSilent(p, display, fileSizeLimit);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        qWarning("dorvane /g did not end within a minute");
+        return QByteArray("hang");
+    }
+    const QByteArray err = p.readAllStandardError();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != expectedExit)
+        qWarning("dorvane /g ended with %d: %s", p.exitCode(), err.constData());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == expectedExit ? err : "failed";
+}
+
+void TestGenerate::refreshWritesWallpaperAndKeys()
+{
+    {
+        QSettings key = Key();
+        key.setValue("CalendarLeft", "20");
+        key.setValue("WallpaperStyle", "10");
+    }
+    const QByteArray err = RunSilent();
+    QCOMPARE(err, QByteArray());
+    // The desktop was given a copy of the file.
+    QCOMPARE(FehCalls().size(), 1);
+    QCOMPARE(QFile(FehCalls().first()).size(), QFile(Generated()).size());
+
+    const TBmpInfo bmp = ReadBmpInfo(Generated());
+    // The offscreen platform's screen: 800 x 800.
+    QCOMPARE(bmp.Width, 800);
+    QCOMPARE(bmp.Height, 800);
+    QCOMPARE(bmp.Bits, 32);
+    QCOMPARE(bmp.Compression, 0);
+    // The calendar is in the picture: the left part has text pixels, the desktop colour elsewhere.
+    const QImage image(Generated());
+    int lit = 0;
+    for (int y = 10; y < 300; ++y)
+        for (int x = 20; x < 300; ++x)
+            lit += image.pixel(x, y) != image.pixel(799, 799);
+    QVERIFY(lit > 100);
+
+    QSettings key = Key();
+    QCOMPARE(key.value("Wallpaper").toString(), Generated());
+    QCOMPARE(key.value("Original-Wallpaper").toString(), QString());
+    QCOMPARE(key.value("TileWallpaper").toString(), QStringLiteral("0"));
+    QCOMPARE(key.value("WallpaperStyle").toString(), QStringLiteral("2"));
+    // Never the settings themselves.
+    QVERIFY(!key.contains("Transparency"));
+    QCOMPARE(key.value("CalendarLeft").toString(), QStringLiteral("20"));
+}
+
+void TestGenerate::refreshKeepsOriginalAcrossRuns()
+{
+    QImage picture(100, 50, QImage::Format_RGB32);
+    picture.fill(qRgb(220, 30, 40));
+    const QString sea = FDir.filePath(QStringLiteral("sea.bmp"));
+    QVERIFY(picture.save(sea, "BMP"));
+    {
+        QSettings key = Key();
+        key.setValue("Wallpaper", sea);
+    }
+    for (int run = 1; run <= 2; ++run) {
+        const QByteArray err = RunSilent();
+        QVERIFY(err != "failed" && err != "hang");
+        QSettings key = Key();
+        QCOMPARE(key.value("Wallpaper").toString(), Generated());
+        QCOMPARE(key.value("Original-Wallpaper").toString(), sea);
+        // The user's picture, centred.
+        QCOMPARE(QColor(QImage(Generated()).pixel(400, 400)), QColor(220, 30, 40));
+    }
+}
+
+void TestGenerate::autorunOffWritesNoFile()
+{
+    {
+        QSettings key = Key();
+        key.setValue("Calendar-Autorun", "0");
+    }
+    const QByteArray err = RunSilent();
+    QVERIFY(err != "failed" && err != "hang");
+    QCOMPARE(err, QByteArray());
+    QVERIFY(!QFile::exists(Generated()));
+    QSettings key = Key();
+    QVERIFY(!key.contains("Wallpaper"));
+    QCOMPARE(key.value("Original-Wallpaper").toString(), QString()); // the bookkeeping only
+    QVERIFY(key.contains("Original-Wallpaper"));
+}
+
+void TestGenerate::unreachableDisplayStillRefreshes()
+{
+    // A log-on script may inherit a DISPLAY whose server is gone; the refresh must not abort.
+    const QByteArray err = RunSilent(0, QStringLiteral(":93"));
+    QVERIFY(err != "failed" && err != "hang");
+    QCOMPARE(ReadBmpInfo(Generated()).Bits, 32);
+    QCOMPARE(Key().value("Wallpaper").toString(), Generated());
+}
+
+void TestGenerate::withoutDisplayKeepsLastSize()
+{
+    // Made earlier at the screen's size; a refresh without any display keeps that size rather
+    // than taking the offscreen platform's.
+    QImage earlier(1024, 600, QImage::Format_RGB32);
+    earlier.fill(Qt::darkCyan);
+    QVERIFY(earlier.save(Generated(), "BMP"));
+    const QByteArray err = RunSilent();
+    QVERIFY(err != "failed" && err != "hang");
+    const TBmpInfo bmp = ReadBmpInfo(Generated());
+    QCOMPARE(bmp.Width, 1024);
+    QCOMPARE(bmp.Height, 600);
+    QCOMPARE(bmp.Bits, 32);
+}
+
+void TestGenerate::lockedProgramFolderUsesDataFolder()
+{
+    // An installed program: its folder takes no files from the user, whose data folder then
+    // holds the picture, and the size of the one made there last.
+    const QString data = FDir.filePath(QStringLiteral("data/dorvane/dorvane.bmp"));
+    QVERIFY(FDir.mkpath(QStringLiteral("data/dorvane")));
+    QImage earlier(1024, 600, QImage::Format_RGB32);
+    earlier.fill(Qt::darkCyan);
+    QVERIFY(earlier.save(data, "BMP"));
+    QVERIFY(tests::OpenToTester(FDir.path()));
+    for (const char* sub :
+         {"config", "config/dorvane", "data", "data/dorvane", "data/dorvane/dorvane.bmp", "work",
+          "runtime", "home", "desk", "desk/feh"})
+        QVERIFY(tests::GiveToTester(FDir.filePath(QString::fromLatin1(sub))));
+    const tests::TLockedFolder lock(FDir.filePath(QStringLiteral("bin")));
+    QVERIFY(lock.Ok());
+
+    QByteArray err;
+    {
+        const tests::TUnprivileged tester;
+        QVERIFY(tester.Ok());
+        err = RunSilent();
+    }
+    QVERIFY(err != "failed" && err != "hang");
+    QVERIFY(!QFile::exists(Generated()));
+    const TBmpInfo bmp = ReadBmpInfo(data);
+    QCOMPARE(bmp.Width, 1024);
+    QCOMPARE(bmp.Height, 600);
+    QVERIFY2(QImage(data).pixel(1000, 590) != QColor(Qt::darkCyan).rgb(), "not composed anew");
+    QCOMPARE(Key().value("Wallpaper").toString(), data);
+}
+
+void TestGenerate::rememberedSizeOnlyFromWholeFile_data()
+{
+    QTest::addColumn<QByteArray>("last"); // the "dorvane.bmp" of the run before
+    QTest::addColumn<QSize>("expected");  // the size the refresh composes at
+    const QSize offscreen(800, 800);      // the offscreen platform's screen
+    QTest::newRow("whole") << WholeBmp(1024, 600) << QSize(1024, 600);
+    QTest::newRow("whole, rows top-down") << WholeBmp(640, -480) << QSize(640, 480);
+    // A 54-byte file must not make every later refresh write half a gigabyte.
+    QTest::newRow("header claims 16000 x 9000")
+        << BmpHeader(54 + 16000u * 9000u * 4u, 16000, 9000) << offscreen;
+    QTest::newRow("header's file size is not the file's")
+        << BmpHeader(54, 1024, 600) + QByteArray(1024 * 600 * 4 - 4, '\0') << offscreen;
+    const QByteArray cut = WholeBmp(1024, 600).chopped(4096).mid(54);
+    QTest::newRow("rows cut off") << BmpHeader(54 + cut.size(), 1024, 600) + cut << offscreen;
+    QTest::newRow("wider than any screen") << WholeBmp(16385, 1) << offscreen;
+    QTest::newRow("no width") << WholeBmp(0, 600) << offscreen;
+    QTest::newRow("no picture") << QByteArray("not a picture at all") << offscreen;
+}
+
+void TestGenerate::rememberedSizeOnlyFromWholeFile()
+{
+    QFETCH(QByteArray, last);
+    QFETCH(QSize, expected);
+    WriteFile(Generated(), last);
+    const QByteArray err = RunSilent();
+    QVERIFY(err != "failed" && err != "hang");
+    const TBmpInfo bmp = ReadBmpInfo(Generated());
+    QCOMPARE(QSize(bmp.Width, bmp.Height), expected);
+    // A last wallpaper turned down is said.
+    QCOMPARE(err.contains("is no whole picture of a screen's size; composing at 800 x 800."),
+             expected == QSize(800, 800));
+}
+
+void TestGenerate::holidayFileNotRegularEndsRefresh_data()
+{
+    QTest::addColumn<QString>("kind");
+    // Opening a FIFO for reading would wait for a writer forever.
+    QTest::newRow("FIFO") << "fifo";
+    // Reading a device that never ends would take all memory.
+    QTest::newRow("link to /dev/zero") << "zero";
+}
+
+void TestGenerate::holidayFileNotRegularEndsRefresh()
+{
+    QFETCH(QString, kind);
+    const QByteArray holidays = QFile::encodeName(FDir.filePath(QStringLiteral("work/hdays.txt")));
+    if (kind == "fifo")
+        QCOMPARE(mkfifo(holidays.constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), QFile::decodeName(holidays)));
+    const QByteArray err = RunSilent(1);
+    QVERIFY2(err.startsWith("Cannot open file \"" + holidays + "\". Not a regular file"),
+             err.constData());
+    // The calendar could not be composed as the user set it up: no wallpaper of it.
+    QVERIFY(!QFile::exists(Generated()));
+}
+
+void TestGenerate::fileSizeLimitFailsWrite()
+{
+    // The last wallpaper, bigger than the limit lets the next one be.
+    const QByteArray old = WholeBmp(1024, 600);
+    WriteFile(Generated(), old);
+    const QByteArray err = RunSilent(1, QString(), 64 * 1024);
+    QVERIFY2(err.startsWith("Cannot create file \"" + QFile::encodeName(Generated()) + "\"."),
+             err.constData());
+    QCOMPARE(ReadFile(Generated()), old);
+    QVERIFY(!Key().contains("Wallpaper"));
+}
+
+// Refreshes killed at moments spread over their whole run (before, while and after the desktop
+// is asked) leave only a few copies, and the next complete refresh keeps just the one it gave
+// the desktop.
+void TestGenerate::interruptedRefreshesLeaveFewCopies()
+{
+    // An LXQt session whose pcmanfm-qt takes its time to set the picture.
+    const QString standIns = FDir.filePath(QStringLiteral("stand-ins"));
+    const QString given = FDir.filePath(QStringLiteral("given.log"));
+    QVERIFY(QDir().mkpath(standIns));
+    WriteFile(standIns + QStringLiteral("/pcmanfm-qt"), "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" +
+                                                            QFile::encodeName(given) +
+                                                            "'\nsleep 0.3\n");
+    QVERIFY(QFile::setPermissions(standIns + QStringLiteral("/pcmanfm-qt"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    FSession = {QStringLiteral("XDG_CURRENT_DESKTOP=LXQt"),
+                QStringLiteral("PATH=") + standIns + QStringLiteral(":/usr/bin:/bin")};
+    const QDir copies(FDir.filePath(QStringLiteral("data/dorvane/LXQt")));
+    const auto copyCount = [&copies] {
+        return copies.entryList({QStringLiteral("wallpaper-*")}, QDir::Dirs).size();
+    };
+
+    for (int run = 0; run < 12; ++run) {
+        QProcess p;
+        StartSilent(p);
+        QVERIFY(p.waitForStarted());
+        QThread::msleep(80 + 150 * run); // up to about two seconds
+        p.kill();
+        QVERIFY(p.waitForFinished());
+        // The newest accepted copy, the two newest the desktop may have taken since, and the
+        // one of the run just killed.
+        QVERIFY2(copyCount() <= 4, qPrintable(QString::number(copyCount())));
+    }
+
+    const QByteArray err = RunSilent();
+    QVERIFY(err != "failed" && err != "hang");
+    QCOMPARE(copyCount(), 1);
+    const QString copy =
+        copies.filePath(copies.entryList({QStringLiteral("wallpaper-*")}, QDir::Dirs).first());
+    const QList<QByteArray> uris = ReadFile(given).trimmed().split('\n');
+    QCOMPARE(QString::fromUtf8(uris.last()), copy + QStringLiteral("/dorvane.bmp"));
+}
+
+// On sway without Qt's Wayland plugin and without an X display, sway tells the screen's size:
+// the focused output's mode, not the offscreen platform's 800 x 800 nor the last picture's.
+void TestGenerate::withoutDisplayAsksSway()
+{
+    QImage earlier(1024, 600, QImage::Format_RGB32);
+    earlier.fill(Qt::darkCyan);
+    QVERIFY(earlier.save(Generated(), "BMP"));
+    const QString swaymsg = FDir.filePath(QStringLiteral("desk/swaymsg"));
+    QFile f(swaymsg);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"(#!/bin/sh
+[ "$1" = -r ] && cat <<'EOF'
+[{"name": "HDMI-A-1", "active": true, "focused": false,
+  "current_mode": {"width": 1920, "height": 1080, "refresh": 60000}},
+ {"name": "eDP-1", "active": true, "focused": true,
+  "current_mode": {"width": 1600, "height": 900, "refresh": 60000}}]
+EOF
+exit 0
+)");
+    f.close();
+    QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    FEnv = {QStringLiteral("SWAYSOCK=/run/sway-test.sock")};
+    QCOMPARE(RunSilent(), QByteArray());
+    const TBmpInfo bmp = ReadBmpInfo(Generated());
+    QCOMPARE(bmp.Width, 1600);
+    QCOMPARE(bmp.Height, 900);
+}
+
+// XFCE's default wallpaper is a drawing; it is read and drawn to cover the screen.
+void TestGenerate::svgOriginal()
+{
+    const QString svg = FDir.filePath(QStringLiteral("xfce-x.svg"));
+    {
+        QFile f(svg);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="9">)"
+                R"(<rect width="16" height="9" fill="#2040c0"/></svg>)");
+    }
+    Key().setValue("Wallpaper", svg);
+    QCOMPARE(RunSilent(), QByteArray());
+    QCOMPARE(Key().value("Original-Wallpaper").toString(), svg);
+    const QImage image(Generated());
+    QCOMPARE(image.size(), QSize(800, 800));
+    QCOMPARE(QColor(image.pixel(799, 799)), QColor(0x20, 0x40, 0xc0)); // covered to the corner
+}
+
+// A picture that cannot be read stops the refresh with one line naming it, and sets nothing;
+// once the desktop shows a readable picture again, the next refresh works.
+void TestGenerate::unreadableOriginalTellsAndRecovers()
+{
+    const QString broken = FDir.filePath(QStringLiteral("broken.png"));
+    {
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    Key().setValue("Wallpaper", broken);
+    const QByteArray err = RunSilent(1);
+    QCOMPARE(err.count('\n'), 1);
+    QVERIFY2(err.contains("Bitmap image is not valid") && err.contains(broken.toLocal8Bit()),
+             err.constData());
+    QVERIFY(!QFile::exists(Generated()));
+    QCOMPARE(FehCalls(), QStringList());
+
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 200, 30));
+    const QString good = FDir.filePath(QStringLiteral("good.bmp"));
+    QVERIFY(picture.save(good, "BMP"));
+    Key().setValue("Wallpaper", good);
+    QCOMPARE(RunSilent(), QByteArray());
+    QCOMPARE(Key().value("Original-Wallpaper").toString(), good);
+    QCOMPARE(FehCalls().size(), 1);
+}
+
+// The desktop not taking the picture ends the refresh with its reason and a failure.
+void TestGenerate::desktopRefusingFails()
+{
+    StandInFeh(1);
+    const QByteArray err = RunSilent(1);
+    QCOMPARE(err.count('\n'), 1);
+    QVERIFY2(err.startsWith("The wallpaper was not set: ") && err.contains("cannot open display"),
+             err.constData());
+}
+
+// A log-on refresh and a timer at once: both end, the file is whole, and one copy is left.
+void TestGenerate::concurrentRefreshes()
+{
+    const QProcessEnvironment env = Environment(QString());
+    QProcess runs[2];
+    for (QProcess& p : runs) {
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(FDir.filePath(QStringLiteral("work")));
+        p.start(FDir.filePath(QStringLiteral("bin/dorvane")), {QStringLiteral("/g")});
+    }
+    for (QProcess& p : runs) {
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardError(), QByteArray());
+    }
+    const TBmpInfo bmp = ReadBmpInfo(Generated());
+    QCOMPARE(QFile(Generated()).size(), 54 + qint64(bmp.Width) * bmp.Height * 4);
+    QCOMPARE(FehCalls().size(), 2);
+    const QDir copies(FDir.filePath(QStringLiteral("data/dorvane/feh")));
+    QCOMPARE(copies.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 1);
+    QCOMPARE(
+        QDir(FDir.filePath(QStringLiteral("bin"))).entryList(QDir::Files | QDir::Hidden).size(),
+        2); // the program and its picture, no temporary file left
+}
+
+QTEST_GUILESS_MAIN(TestGenerate)
+#include "test_generate.moc"

@@ -1,0 +1,494 @@
+// The settings read at start with its bookkeeping, and the save at close, against a key that
+// records every access.
+
+#include "Desktop.h"
+#include "Errors.h"
+#include "LocaleText.h"
+#include "Settings.h"
+
+#include <QDir>
+#include <QTest>
+#include <map>
+
+namespace
+{
+
+// A key in memory that logs "R name" and "W name=value" in call order.
+class TRecordingKey : public TRegIniFile
+{
+public:
+    std::map<std::string, std::string> Values;
+    QStringList Log;
+    std::string Refused; // a value the store does not take (a full disk, a read-only file)
+
+    std::optional<std::string> ReadRaw(const std::string& name) override
+    {
+        Log << QStringLiteral("R ") + QString::fromStdString(name);
+        const auto it = Values.find(name);
+        if (it == Values.end()) return std::nullopt;
+        return it->second;
+    }
+    bool WriteRaw(const std::string& name, const std::string& value) override
+    {
+        Log << QStringLiteral("W %1=%2").arg(QString::fromStdString(name),
+                                             QString::fromStdString(value));
+        if (name == Refused) return false;
+        Values[name] = value;
+        return true;
+    }
+    QStringList Writes() const { return Log.filter(QRegularExpression(QStringLiteral("^W "))); }
+};
+
+// The read field of each stored value, as an integer.
+int Field(const TSettings& s, const QString& name)
+{
+    const std::map<QString, int> fields = {
+        {QStringLiteral("TileWallpaper"), s.TileWallpaper},
+        {QStringLiteral("WallpaperStyle"), s.WallpaperStyle},
+        {QStringLiteral("CalendarLeft"), s.CalendarLeft},
+        {QStringLiteral("CalendarTop"), s.CalendarTop},
+        {QStringLiteral("FirstWeekDay"), s.FirstWeekDay},
+        {QStringLiteral("Holiday"), s.Holiday},
+        {QStringLiteral("CalendarColor"), int(s.CalendarColor)},
+        {QStringLiteral("HolidayColor"), int(s.HolidayColor)},
+        {QStringLiteral("TodayColor"), int(s.TodayColor)},
+        {QStringLiteral("Transparency"), s.Transparency},
+        {QStringLiteral("Calendar-ShowToday"), s.ShowToday},
+        {QStringLiteral("Calendar-Autorun"), s.Autorun},
+        {QStringLiteral("Calendar-Font-Size"), s.Font.Size},
+        {QStringLiteral("Calendar-Font-Charset"), s.Font.Charset},
+        {QStringLiteral("Calendar-Style"), s.Style},
+        {QStringLiteral("Calendar-5days"), s.FiveDays},
+    };
+    return fields.at(name);
+}
+
+constexpr int ScreenWidth = 1280;
+constexpr int SystemCharset = 204;
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void emptyKeyReadsDefaultsInOrder();
+    void integerAndBooleanConversions_data();
+    void integerAndBooleanConversions();
+    void textValues_data();
+    void textValues();
+    void bookkeeping_data();
+    void bookkeeping();
+    void saveWritesSeventeenValuesInOrder();
+    void saveThenReadKeepsValues();
+    void saveReportsRefusedValue_data();
+    void saveReportsRefusedValue();
+};
+
+void TestSettings::emptyKeyReadsDefaultsInOrder()
+{
+    TRecordingKey key;
+    const TSettings s = ReadSettings(key, ScreenWidth, SystemCharset);
+
+    const QStringList expected = {
+        "R Wallpaper",
+        "W Original-Wallpaper=",
+        "R TileWallpaper",
+        "R WallpaperStyle",
+        "R CalendarLeft",
+        "R CalendarTop",
+        "R FirstWeekDay",
+        "R Holiday",
+        "R CalendarColor",
+        "R HolidayColor",
+        "R TodayColor",
+        "R Transparency",
+        "R Calendar-ShowToday",
+        "R Calendar-Autorun",
+        "R Calendar-Font",
+        "R Calendar-Font-Size",
+        "R Calendar-Font-Charset",
+        "R Calendar-FontStyle",
+        "R Calendar-Language",
+        "R Calendar-Style",
+        "R Calendar-5days",
+    };
+    QCOMPARE(key.Log, expected);
+
+    QCOMPARE(s.OriginalPath, QString());
+    QCOMPARE(s.TileWallpaper, 0);
+    QCOMPARE(s.WallpaperStyle, 0);
+    QCOMPARE(s.CalendarLeft, 852); // 1280 div 3 = 426, doubled; not 853
+    QCOMPARE(s.CalendarTop, 10);
+    QCOMPARE(s.FirstWeekDay, 1);
+    QCOMPARE(s.Holiday, 1);
+    QCOMPARE(s.CalendarColor, TColor(65280));
+    QCOMPARE(s.HolidayColor, TColor(255));
+    QCOMPARE(s.TodayColor, TColor(16711680));
+    QCOMPARE(s.Transparency, 200);
+    QVERIFY(s.ShowToday);
+    QVERIFY(s.Autorun);
+    QCOMPARE(s.Font.Name, QStringLiteral("Arial"));
+    QCOMPARE(s.Font.Size, 16);
+    QCOMPARE(s.Font.Charset, SystemCharset);
+    QVERIFY(!s.Font.Bold && !s.Font.Italic && !s.Font.Underline && !s.Font.StrikeOut);
+    QCOMPARE(s.Language, QStringLiteral("< Default >"));
+    QCOMPARE(s.Style, 0);
+    QVERIFY(!s.FiveDays);
+
+    TRecordingKey narrow;
+    QCOMPARE(ReadSettings(narrow, 1024, SystemCharset).CalendarLeft, 682);
+}
+
+void TestSettings::integerAndBooleanConversions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("top 0 gives 10") << "CalendarTop"
+                                    << "0" << 10;
+    QTest::newRow("top negative kept") << "CalendarTop"
+                                       << "-5" << -5;
+    QTest::newRow("left stored") << "CalendarLeft"
+                                 << "17" << 17;
+    QTest::newRow("left out of range gives default") << "CalendarLeft"
+                                                     << "99999999999" << 852;
+    QTest::newRow("left empty gives default") << "CalendarLeft"
+                                              << "" << 852;
+    QTest::newRow("colour not a number") << "CalendarColor"
+                                         << "abc" << 65280;
+    QTest::newRow("colour with fraction") << "HolidayColor"
+                                          << "1.5" << 255;
+    QTest::newRow("colour stored") << "TodayColor"
+                                   << "123456" << 123456;
+    QTest::newRow("show today 2") << "Calendar-ShowToday"
+                                  << "2" << 1;
+    QTest::newRow("show today empty") << "Calendar-ShowToday"
+                                      << "" << 1;
+    QTest::newRow("show today 0") << "Calendar-ShowToday"
+                                  << "0" << 0;
+    QTest::newRow("autorun -1") << "Calendar-Autorun"
+                                << "-1" << 1;
+    QTest::newRow("five days garbage") << "Calendar-5days"
+                                       << "yes" << 0;
+    QTest::newRow("five days 1") << "Calendar-5days"
+                                 << "1" << 1;
+    QTest::newRow("transparency kept for clamping later") << "Transparency"
+                                                          << "70" << 70;
+    QTest::newRow("holiday 3") << "Holiday"
+                               << "3" << 3;
+    QTest::newRow("first week day 3") << "FirstWeekDay"
+                                      << "3" << 3;
+    QTest::newRow("style out of list kept") << "Calendar-Style"
+                                            << "5" << 5;
+    QTest::newRow("charset low byte") << "Calendar-Font-Charset"
+                                      << "511" << 255;
+    QTest::newRow("charset negative low byte") << "Calendar-Font-Charset"
+                                               << "-2" << 254;
+    QTest::newRow("charset garbage gives system's") << "Calendar-Font-Charset"
+                                                    << "x" << 204;
+    QTest::newRow("font size") << "Calendar-Font-Size"
+                               << "24" << 24;
+    QTest::newRow("font size 1 kept") << "Calendar-Font-Size"
+                                      << "1" << 1;
+    QTest::newRow("font size 144 kept") << "Calendar-Font-Size"
+                                        << "144" << 144;
+    QTest::newRow("font size 0 gives default") << "Calendar-Font-Size"
+                                               << "0" << 16;
+    QTest::newRow("font size 145 gives default") << "Calendar-Font-Size"
+                                                 << "145" << 16;
+    QTest::newRow("font size negative gives default") << "Calendar-Font-Size"
+                                                      << "-12" << 16;
+    QTest::newRow("font size 100000 gives default") << "Calendar-Font-Size"
+                                                    << "100000" << 16;
+    QTest::newRow("font size 2^31-1 gives default") << "Calendar-Font-Size"
+                                                    << "2147483647" << 16;
+    QTest::newRow("tile 1") << "TileWallpaper"
+                            << "1" << 1;
+    QTest::newRow("tile not a number") << "TileWallpaper"
+                                       << "yes" << 0;
+    QTest::newRow("style empty") << "WallpaperStyle"
+                                 << "" << 0;
+    QTest::newRow("style 10 kept") << "WallpaperStyle"
+                                   << "10" << 10;
+    QTest::newRow("style with blank") << "WallpaperStyle"
+                                      << "2 " << 0;
+}
+
+void TestSettings::integerAndBooleanConversions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, stored);
+    QFETCH(int, expected);
+
+    TRecordingKey key;
+    key.Values[name.toStdString()] = stored.toStdString();
+    const TSettings s = ReadSettings(key, ScreenWidth, SystemCharset);
+    QCOMPARE(Field(s, name), expected);
+}
+
+void TestSettings::textValues_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("fontName");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+
+    QTest::newRow("style Bold") << "Calendar-FontStyle"
+                                << "Bold"
+                                << "Arial"
+                                << "< Default >" << true << false;
+    QTest::newRow("style italic only") << "Calendar-FontStyle"
+                                       << " fsItalic"
+                                       << "Arial"
+                                       << "< Default >" << false << true;
+    QTest::newRow("style underline is neither") << "Calendar-FontStyle"
+                                                << "fsUnderline"
+                                                << "Arial"
+                                                << "< Default >" << false << false;
+    QTest::newRow("style both as written") << "Calendar-FontStyle"
+                                           << " fsBold fsItalic"
+                                           << "Arial"
+                                           << "< Default >" << true << true;
+    QTest::newRow("style upper case") << "Calendar-FontStyle"
+                                      << "ITALICBOLD"
+                                      << "Arial"
+                                      << "< Default >" << true << true;
+    QTest::newRow("font name empty stays empty") << "Calendar-Font"
+                                                 << ""
+                                                 << ""
+                                                 << "< Default >" << false << false;
+    QTest::newRow("font name") << "Calendar-Font"
+                               << "DejaVu Sans"
+                               << "DejaVu Sans"
+                               << "< Default >" << false << false;
+    QTest::newRow("language empty stays empty") << "Calendar-Language"
+                                                << ""
+                                                << "Arial"
+                                                << "" << false << false;
+    QTest::newRow("language") << "Calendar-Language"
+                              << "Deutsch"
+                              << "Arial"
+                              << "Deutsch" << false << false;
+    // Letters beyond ASCII, as far as the system's 8-bit encoding holds them (a Windows ANSI code
+    // page holds no Cyrillic).
+    const QString russian = QStringLiteral("Русский");
+    const QString other =
+        tests::HeldByLocalEncoding(russian) ? russian : QStringLiteral("Français");
+    QTest::newRow("language in other letters")
+        << "Calendar-Language" << other << "Arial" << other << false << false;
+}
+
+void TestSettings::textValues()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, stored);
+    QFETCH(QString, fontName);
+    QFETCH(QString, language);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+
+    TRecordingKey key;
+    key.Values[name.toStdString()] = stored.toLocal8Bit().toStdString();
+    const TSettings s = ReadSettings(key, ScreenWidth, SystemCharset);
+    QCOMPARE(s.Font.Name, fontName);
+    QCOMPARE(s.Language, language);
+    QCOMPARE(s.Font.Bold, bold);
+    QCOMPARE(s.Font.Italic, italic);
+    QVERIFY(!s.Font.Underline && !s.Font.StrikeOut);
+}
+
+void TestSettings::bookkeeping_data()
+{
+    QTest::addColumn<QString>("wallpaper"); // "-" for missing
+    QTest::addColumn<QString>("original");  // "-" for missing
+    QTest::addColumn<QString>("desktop");   // "-" when the platform cannot tell
+    QTest::addColumn<QString>("expectedPath");
+    QTest::addColumn<QStringList>("expectedWrites");
+
+    const QString sea = QStringLiteral("/home/ann/Pictures/sea.bmp");
+    QTest::newRow("user's own picture is recorded")
+        << sea << "-"
+        << "-" << sea << QStringList{"W Original-Wallpaper=" + sea};
+    QTest::newRow("generated file takes the recorded original")
+        << "/opt/tools/dorvane.bmp" << sea << "-" << sea << QStringList{};
+    QTest::newRow("generated file without a recorded original") << "/opt/tools/dorvane.bmp"
+                                                                << "-"
+                                                                << "-"
+                                                                << "" << QStringList{};
+    QTest::newRow("letter case counts")
+        << "/opt/tools/DORVANE.BMP" << sea << "-"
+        << "/opt/tools/DORVANE.BMP" << QStringList{"W Original-Wallpaper=/opt/tools/DORVANE.BMP"};
+    QTest::newRow("missing wallpaper records the empty path")
+        << "-" << sea << "-"
+        << "" << QStringList{"W Original-Wallpaper="};
+    QTest::newRow("bare file name") << "dorvane.bmp" << sea << "-" << sea << QStringList{};
+    QTest::newRow("name only ends alike")
+        << "/p/my-dorvane.bmp" << sea << "-"
+        << "/p/my-dorvane.bmp" << QStringList{"W Original-Wallpaper=/p/my-dorvane.bmp"};
+    if (QDir::separator() == QLatin1Char('\\'))
+        QTest::newRow("backslash separates folders")
+            << "C:\\p\\a\\dorvane.bmp" << sea << "-" << sea << QStringList{};
+    else
+        QTest::newRow("backslash belongs to a Linux file name")
+            << "/p/a\\dorvane.bmp" << sea << "-"
+            << "/p/a\\dorvane.bmp" << QStringList{"W Original-Wallpaper=/p/a\\dorvane.bmp"};
+    QTest::newRow("desktop shows our copy")
+        << "/home/ann/Pictures/old.png" << sea
+        << "/home/ann/.local/share/dorvane/wallpaper-x1/dorvane.bmp" << sea << QStringList{};
+    QTest::newRow("desktop shows a picture set elsewhere")
+        << "/opt/tools/dorvane.bmp" << sea << "/home/ann/new.jpg"
+        << "/home/ann/new.jpg" << QStringList{"W Original-Wallpaper=/home/ann/new.jpg"};
+    QTest::newRow("desktop shows no picture") << "/opt/tools/dorvane.bmp" << sea << ""
+                                              << "" << QStringList{"W Original-Wallpaper="};
+}
+
+void TestSettings::bookkeeping()
+{
+    QFETCH(QString, wallpaper);
+    QFETCH(QString, original);
+    QFETCH(QString, desktop);
+    QFETCH(QString, expectedPath);
+    QFETCH(QStringList, expectedWrites);
+
+    TRecordingKey key;
+    if (wallpaper != QLatin1String("-")) key.Values["Wallpaper"] = wallpaper.toStdString();
+    if (original != QLatin1String("-")) key.Values["Original-Wallpaper"] = original.toStdString();
+    std::optional<QString> shown;
+    if (desktop != QLatin1String("-")) shown = desktop;
+
+    const TSettings s = ReadSettings(key, ScreenWidth, SystemCharset, shown);
+    QCOMPARE(s.OriginalPath, expectedPath);
+    QCOMPARE(key.Writes(), expectedWrites);
+}
+
+void TestSettings::saveWritesSeventeenValuesInOrder()
+{
+    TSavedSettings v;
+    v.FirstWeekDay = -1; // a combo box without a selection
+    v.Holiday = 3;
+    v.CalendarLeft = -20;
+    v.CalendarTop = 0;
+    v.CalendarColor = 0x00123456;
+    v.HolidayColor = 0xFF000001; // read from a stored negative number
+    v.TodayColor = 0;
+    v.Transparency = 64;
+    v.ShowToday = false;
+    v.Autorun = true;
+    v.Font.Name = QStringLiteral("DejaVu Sans");
+    v.Font.Size = 12;
+    v.Font.Charset = 238;
+    v.Font.Bold = true;
+    v.Font.Italic = true;
+    v.Font.Underline = true;
+    v.Style = 1;
+    v.FiveDays = true;
+    v.Language = QStringLiteral("Deutsch");
+
+    TRecordingKey key;
+    SaveSettings(key, v);
+    const QStringList expected = {
+        "W FirstWeekDay=-1",
+        "W Holiday=3",
+        "W CalendarLeft=-20",
+        "W CalendarTop=0",
+        "W CalendarColor=1193046",
+        "W HolidayColor=-16777215",
+        "W TodayColor=0",
+        "W Transparency=64",
+        "W Calendar-ShowToday=0",
+        "W Calendar-Autorun=1",
+        "W Calendar-Font=DejaVu Sans",
+        "W Calendar-Font-Size=12",
+        "W Calendar-Font-Charset=238",
+        "W Calendar-Style=1",
+        "W Calendar-5days=1",
+        "W Calendar-FontStyle= fsBold fsItalic",
+        "W Calendar-Language=Deutsch",
+    };
+    QCOMPARE(key.Log, expected);
+
+    QCOMPARE(FontStyleText(false, false), QString());
+    QCOMPARE(FontStyleText(true, false), QStringLiteral(" fsBold"));
+    QCOMPARE(FontStyleText(false, true), QStringLiteral(" fsItalic"));
+}
+
+// What Yes at close writes is what the next start reads.
+void TestSettings::saveThenReadKeepsValues()
+{
+    TSavedSettings v;
+    v.FirstWeekDay = 3;
+    v.Holiday = 7;
+    v.CalendarLeft = 300;
+    v.CalendarTop = 40;
+    v.CalendarColor = 0x00ABCDEF;
+    v.HolidayColor = 0xFF000001;
+    v.TodayColor = 0x00010203;
+    v.Transparency = 10;
+    v.ShowToday = false;
+    v.Autorun = false;
+    v.Font.Name = QStringLiteral("Liberation Serif");
+    v.Font.Size = 9;
+    v.Font.Charset = 0;
+    v.Font.Italic = true;
+    v.Style = 1;
+    v.FiveDays = true;
+    v.Language = QStringLiteral("Français");
+
+    TRecordingKey key;
+    SaveSettings(key, v);
+    const TSettings s = ReadSettings(key, ScreenWidth, SystemCharset);
+    QCOMPARE(s.FirstWeekDay, v.FirstWeekDay);
+    QCOMPARE(s.Holiday, v.Holiday);
+    QCOMPARE(s.CalendarLeft, v.CalendarLeft);
+    QCOMPARE(s.CalendarTop, v.CalendarTop);
+    QCOMPARE(s.CalendarColor, v.CalendarColor);
+    QCOMPARE(s.HolidayColor, v.HolidayColor);
+    QCOMPARE(s.TodayColor, v.TodayColor);
+    QCOMPARE(s.Transparency, v.Transparency);
+    QCOMPARE(s.ShowToday, v.ShowToday);
+    QCOMPARE(s.Autorun, v.Autorun);
+    QCOMPARE(s.Font.Name, v.Font.Name);
+    QCOMPARE(s.Font.Size, v.Font.Size);
+    QCOMPARE(s.Font.Charset, v.Font.Charset);
+    QCOMPARE(s.Font.Bold, v.Font.Bold);
+    QCOMPARE(s.Font.Italic, v.Font.Italic);
+    QCOMPARE(s.Style, v.Style);
+    QCOMPARE(s.FiveDays, v.FiveDays);
+    QCOMPARE(s.Language, v.Language);
+    for (const char* name : {"Wallpaper", "TileWallpaper", "WallpaperStyle"})
+        QVERIFY2(!key.Values.count(name), name);
+}
+
+void TestSettings::saveReportsRefusedValue_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<int>("writes"); // writes tried, the refused one included
+    QTest::newRow("first, an integer") << "FirstWeekDay" << 1;
+    QTest::newRow("a boolean") << "Calendar-Autorun" << 10;
+    QTest::newRow("a text") << "Calendar-Font" << 11;
+    QTest::newRow("last") << "Calendar-Language" << 17;
+}
+
+// A save that does not reach the store says so; what follows the refused value is not tried.
+void TestSettings::saveReportsRefusedValue()
+{
+    QFETCH(QString, refused);
+    QFETCH(int, writes);
+    TRecordingKey key;
+    key.Refused = refused.toStdString();
+    try {
+        SaveSettings(key, TSavedSettings());
+        QFAIL("no error raised");
+    } catch (const ESetDataError& e) {
+        QCOMPARE(e.Text(), QStringLiteral("Failed to set data for '%1'").arg(refused));
+    }
+    QCOMPARE(key.Log.size(), writes);
+    QVERIFY(key.Log.last().startsWith(QStringLiteral("W %1=").arg(refused)));
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "test_settings.moc"

@@ -1,0 +1,756 @@
+// The screen image: background geometry, picture loading, the generated BMP file and
+// "Set Wallpaper" against a recording platform.
+
+#include "Desktop.h"
+#include "Errors.h"
+#include "FileSizeLimit.h"
+#include "Picture.h"
+#include "SpecialFiles.h"
+#include "Unprivileged.h"
+#include "Wallpaper.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+#include <optional>
+
+namespace
+{
+
+constexpr TColor Desktop = 0x00336699;
+
+// The pixel at (x, y) of a picture whose every pixel tells its own coordinates (below 4096).
+QRgb CoordinatePixel(int x, int y)
+{
+    return qRgb(x & 0xFF, y & 0xFF, ((x >> 8) << 4) | (y >> 8));
+}
+
+QImage CoordinatePicture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, CoordinatePixel(x, y));
+    return image;
+}
+
+QPoint CoordinatesOf(QRgb pixel)
+{
+    return {qRed(pixel) | ((qBlue(pixel) >> 4) << 8), qGreen(pixel) | ((qBlue(pixel) & 0xF) << 8)};
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+quint32 Le32(const QByteArray& bytes, int at)
+{
+    return qFromLittleEndian<quint32>(bytes.constData() + at);
+}
+
+quint16 Le16(const QByteArray& bytes, int at)
+{
+    return qFromLittleEndian<quint16>(bytes.constData() + at);
+}
+
+// A key and desktop that log every step in one list.
+class TRecordingKey : public TRegIniFile
+{
+public:
+    explicit TRecordingKey(QStringList& log, QString generated, std::string refused)
+        : FLog(log), FGenerated(generated), FRefused(refused)
+    {
+    }
+    std::optional<std::string> ReadRaw(const std::string&) override { return std::nullopt; }
+    bool WriteRaw(const std::string& name, const std::string& value) override
+    {
+        FLog << QStringLiteral("key %1=%2 (file %3)")
+                    .arg(QString::fromStdString(name), QString::fromStdString(value),
+                         QFile::exists(FGenerated) ? "there" : "missing");
+        return name != FRefused;
+    }
+
+private:
+    QStringList& FLog;
+    QString FGenerated;
+    std::string FRefused;
+};
+
+class TRecordingDesktop : public TDesktopPlatform
+{
+public:
+    QStringList Log;
+    QString Generated;
+    std::string Refused; // a value the key does not take
+
+    std::unique_ptr<TRegIniFile> OpenKey() override
+    {
+        Log << QStringLiteral("open");
+        return std::make_unique<TRecordingKey>(Log, Generated, Refused);
+    }
+    std::optional<std::string> CurrentWallpaper() override { return std::nullopt; }
+    void SetDesktopWallpaper(const std::string& path) override
+    {
+        Log << QStringLiteral("set ") + QString::fromStdString(path);
+    }
+    std::uint32_t DesktopColor() override { return 0; }
+    TScreenSize PrimaryScreenSize() override { return {64, 48}; }
+};
+
+// A program folder "bin" in the temporary folder, with or without a "dorvane.bmp" that the
+// testing user may or may not write ("none", "writable", "read-only"); the folder is the testing
+// user's unless it is to be locked. The temporary folder itself is opened to the testing user.
+bool MakeProgramFolder(const QTemporaryDir& dir, bool locked, const QString& file,
+                       const QByteArray& content = "old")
+{
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    if (!QDir().mkpath(bin) || !tests::OpenToTester(dir.path()) || !tests::OpenToTester(bin))
+        return false;
+    if (!locked && !tests::GiveToTester(bin)) return false;
+    if (file == QLatin1String("none")) return true;
+    const QString path = bin + QStringLiteral("/dorvane.bmp");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) return false;
+    f.close();
+    const bool writable = file == QLatin1String("writable");
+    return f.setPermissions(writable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther
+                                     : QFile::ReadOwner | QFile::ReadOther) &&
+           (!writable || tests::GiveToTester(path));
+}
+
+} // namespace
+
+class TestWallpaper : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void drawBackgroundGeometry_data();
+    void drawBackgroundGeometry();
+    void stretchTakesNearestPixels();
+    void emptyPictureDoesNotStall_data();
+    void emptyPictureDoesNotStall();
+
+    void loadPictureByContent_data();
+    void loadPictureByContent();
+    void loadPictureOverQtsDefaultLimit();
+    void loadPictureRejectsNonPictures_data();
+    void loadPictureRejectsNonPictures();
+    void originalPictureMissingIsBlank_data();
+    void originalPictureMissingIsBlank();
+
+    void positionPairs_data();
+    void positionPairs();
+    void alphaFromTrackBar_data();
+    void alphaFromTrackBar();
+
+    void composeDrawsCalendarOverBackground();
+
+    void bmpHeaderAndPixels();
+    void bmpReadByIndependentReader();
+    void bmpWriteThatCannotStartKeepsOldFile_data();
+    void bmpWriteThatCannotStartKeepsOldFile();
+    void bmpWriteInterruptedKeepsOldFile_data();
+    void bmpWriteInterruptedKeepsOldFile();
+
+    void generatedPathBesideProgramWhenWritable_data();
+    void generatedPathBesideProgramWhenWritable();
+    void bmpWriteInLockedFolder_data();
+    void bmpWriteInLockedFolder();
+
+    void applyWritesFileThenKeyThenDesktop_data();
+    void applyWritesFileThenKeyThenDesktop();
+    void applyStopsWhenFileCannotBeWritten();
+    void applyStopsWhenKeyRefusesValue_data();
+    void applyStopsWhenKeyRefusesValue();
+
+private:
+    std::unique_ptr<QTemporaryDir> FDir;
+};
+
+// As the program's start does: a write past the file-size limit fails instead of ending the
+// process.
+void TestWallpaper::initTestCase()
+{
+    PrepareProcess();
+}
+
+// Each test gets a folder of its own.
+void TestWallpaper::init()
+{
+    FDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(FDir->isValid());
+}
+
+void TestWallpaper::drawBackgroundGeometry_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<int>("tile");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QList<QPoint>>("origins"); // top-left corners of the copies drawn
+
+    const QSize screen(1024, 768);
+    QTest::newRow("centre") << screen << QSize(800, 600) << 0 << 0 << QList<QPoint>{{112, 84}};
+    QTest::newRow("style 1 alone centres")
+        << screen << QSize(800, 600) << 0 << 1 << QList<QPoint>{{112, 84}};
+    QTest::newRow("style 10 centres")
+        << screen << QSize(800, 600) << 0 << 10 << QList<QPoint>{{112, 84}};
+    QTest::newRow("four tiles") << screen << QSize(800, 600) << 1 << 1
+                                << QList<QPoint>{{0, 0}, {800, 0}, {0, 600}, {800, 600}};
+    QTest::newRow("tile wins over stretch")
+        << screen << QSize(800, 600) << 1 << 2
+        << QList<QPoint>{{0, 0}, {800, 0}, {0, 600}, {800, 600}};
+    QTest::newRow("one pixel wider truncates to 0")
+        << screen << QSize(1025, 768) << 0 << 0 << QList<QPoint>{{0, 0}};
+    QTest::newRow("three pixels wider gives -1")
+        << screen << QSize(1027, 770) << 0 << 0 << QList<QPoint>{{-1, -1}};
+    QTest::newRow("larger picture cropped on all sides")
+        << QSize(100, 80) << QSize(300, 200) << 0 << 0 << QList<QPoint>{{-100, -60}};
+    QTest::newRow("screen-sized picture") << screen << screen << 0 << 0 << QList<QPoint>{{0, 0}};
+}
+
+// Every screen pixel shows either the desktop colour or the picture pixel of the copy that
+// covers it; later copies lie over earlier ones.
+void TestWallpaper::drawBackgroundGeometry()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QSize, picture);
+    QFETCH(int, tile);
+    QFETCH(int, style);
+    QFETCH(QList<QPoint>, origins);
+
+    QImage target(screen, QImage::Format_RGB32);
+    target.fill(Qt::white);
+    DrawBackground(target, CoordinatePicture(picture.width(), picture.height()), tile, style,
+                   Desktop);
+    QCOMPARE(target.size(), screen);
+
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x) {
+            QRgb expected = ColorToRgb(Desktop);
+            for (const QPoint& o : origins)
+                if (QRect(o, picture).contains(x, y))
+                    expected = CoordinatePixel(x - o.x(), y - o.y());
+            if (target.pixel(x, y) != expected)
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, expected %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(target.pixel(x, y), 8, 16)
+                                     .arg(expected, 8, 16)));
+        }
+    }
+}
+
+// Each screen pixel takes the picture pixel nearest to its own centre, so the picture's
+// corners land in the screen's corners and no pixel is blended.
+void TestWallpaper::stretchTakesNearestPixels()
+{
+    const QSize screen(1024, 768);
+    for (const QSize picture : {QSize(800, 600), QSize(2000, 1500), QSize(1, 1), QSize(3, 700)}) {
+        QImage target(screen, QImage::Format_RGB32);
+        DrawBackground(target, CoordinatePicture(picture.width(), picture.height()), 0, 2, Desktop);
+        for (int y = 0; y < screen.height(); ++y) {
+            for (int x = 0; x < screen.width(); ++x) {
+                const QPoint source = CoordinatesOf(target.pixel(x, y));
+                const double cx = (x + 0.5) * picture.width() / screen.width();
+                const double cy = (y + 0.5) * picture.height() / screen.height();
+                if (std::abs(source.x() + 0.5 - cx) > 0.5 || std::abs(source.y() + 0.5 - cy) > 0.5)
+                    QFAIL(qPrintable(QStringLiteral("%1x%2: pixel (%3, %4) took (%5, %6)")
+                                         .arg(picture.width())
+                                         .arg(picture.height())
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(source.x())
+                                         .arg(source.y())));
+            }
+        }
+        QCOMPARE(CoordinatesOf(target.pixel(0, 0)), QPoint(0, 0));
+        QCOMPARE(CoordinatesOf(target.pixel(1023, 767)),
+                 QPoint(picture.width() - 1, picture.height() - 1));
+    }
+}
+
+void TestWallpaper::emptyPictureDoesNotStall_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<int>("tile");
+    QTest::addColumn<int>("style");
+    QTest::newRow("0x0 tiled") << QSize(0, 0) << 1 << 1;
+    QTest::newRow("0x5 tiled") << QSize(0, 5) << 1 << 1;
+    QTest::newRow("5x0 tiled") << QSize(5, 0) << 1 << 1;
+    QTest::newRow("0x0 stretched") << QSize(0, 0) << 0 << 2;
+    QTest::newRow("0x0 centred") << QSize(0, 0) << 0 << 0;
+}
+
+void TestWallpaper::emptyPictureDoesNotStall()
+{
+    QFETCH(QSize, picture);
+    QFETCH(int, tile);
+    QFETCH(int, style);
+    QImage target(64, 48, QImage::Format_RGB32);
+    target.fill(Qt::white);
+    DrawBackground(target, QImage(picture, QImage::Format_RGB32), tile, style, Desktop);
+    QCOMPARE(target, BlankImage(QSize(64, 48), Desktop));
+}
+
+void TestWallpaper::loadPictureByContent_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("bmp") << QByteArray("BMP") << "plain.bmp";
+    QTest::newRow("png named bmp") << QByteArray("PNG") << "photo.bmp";
+    QTest::newRow("jpeg named png") << QByteArray("JPEG") << "photo.png";
+    QTest::newRow("bmp without suffix") << QByteArray("BMP") << "wallpaper";
+}
+
+void TestWallpaper::loadPictureByContent()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QString, fileName);
+    QImage picture(37, 21, QImage::Format_ARGB32);
+    picture.fill(QColor(200, 100, 50, 255));
+    const QString path = FDir->filePath(fileName);
+    QVERIFY(picture.save(path, format.constData()));
+
+    const QImage loaded = LoadPicture(path);
+    QCOMPARE(loaded.size(), QSize(37, 21));
+    QCOMPARE(loaded.format(), QImage::Format_RGB32);
+    const QColor c = loaded.pixelColor(18, 10);
+    QVERIFY2(std::abs(c.red() - 200) <= 3 && std::abs(c.green() - 100) <= 3 &&
+                 std::abs(c.blue() - 50) <= 3,
+             qPrintable(c.name()));
+}
+
+// Qt's reader turns down pictures over 256 MB decoded unless told otherwise: a photo of 108
+// megapixels among them. Shown small, with Qt's limit lowered to 1 MB before the load.
+void TestWallpaper::loadPictureOverQtsDefaultLimit()
+{
+    QImage picture(1024, 512, QImage::Format_RGB32); // 2 MB decoded
+    picture.fill(QColor(10, 20, 30));
+    const QString path = FDir->filePath(QStringLiteral("large.png"));
+    QVERIFY(picture.save(path, "PNG"));
+
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+    QImage loaded;
+    try {
+        loaded = LoadPicture(path);
+    } catch (const EInvalidGraphic&) {
+    }
+    QImageReader::setAllocationLimit(limit);
+    QCOMPARE(loaded.size(), QSize(1024, 512));
+    QCOMPARE(loaded.pixel(1023, 511), qRgb(10, 20, 30));
+}
+
+void TestWallpaper::loadPictureRejectsNonPictures_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("text named bmp") << QByteArray("hello, not a picture\n");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("truncated bmp header") << QByteArray("BM\x36\x00\x00\x00", 6);
+}
+
+void TestWallpaper::loadPictureRejectsNonPictures()
+{
+    QFETCH(QByteArray, content);
+    const QString path = FDir->filePath(QStringLiteral("broken.bmp"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    for (const auto& load :
+         {std::function<void()>([&] { LoadPicture(path); }),
+          std::function<void()>([&] { LoadOriginalPicture(path, QSize(10, 10), Desktop); })}) {
+        try {
+            load();
+            QFAIL("no error raised");
+        } catch (const EInvalidGraphic& e) {
+            QCOMPARE(e.Text(), QStringLiteral("Bitmap image is not valid"));
+        }
+    }
+}
+
+void TestWallpaper::originalPictureMissingIsBlank_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("empty path") << "";
+    QTest::newRow("missing file") << "missing.png";
+    QTest::newRow("a folder") << ".";
+    if (tests::HasSpecialFiles) {
+        // Neither may hang the start: a FIFO waits for a writer, a device may never end.
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("a device") << tests::EndlessDevice();
+    }
+}
+
+void TestWallpaper::originalPictureMissingIsBlank()
+{
+    QFETCH(QString, path);
+    const QString full = path.isEmpty() ? path : FDir->filePath(path);
+    if (path == "fifo") QVERIFY(tests::MakeFifo(full));
+    const QImage image = LoadOriginalPicture(full, QSize(64, 48), Desktop);
+    QCOMPARE(image, BlankImage(QSize(64, 48), Desktop));
+    QCOMPARE(image.format(), QImage::Format_RGB32);
+    QCOMPARE(image.pixel(5, 5), qRgb(0x99, 0x66, 0x33)); // red is the colour's low byte
+}
+
+void TestWallpaper::positionPairs_data()
+{
+    QTest::addColumn<int>("tile");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("newTile");
+    QTest::addColumn<int>("newStyle");
+    QTest::newRow("tile 1 style 0 is Tile") << 1 << 0 << 1 << 1 << 1;
+    QTest::newRow("style 1 is Tile") << 0 << 1 << 1 << 1 << 1;
+    QTest::newRow("centre") << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("stretch") << 0 << 2 << 2 << 0 << 2;
+    QTest::newRow("fit style 6 shows Stretch") << 0 << 6 << 2 << 0 << 2;
+    QTest::newRow("style 10 shows Stretch") << 0 << 10 << 2 << 0 << 2;
+    QTest::newRow("negative selects nothing, keeps values") << 0 << -1 << -1 << 0 << -1;
+    QTest::newRow("tile 2 is no tiling") << 2 << -3 << -1 << 2 << -3;
+}
+
+void TestWallpaper::positionPairs()
+{
+    QFETCH(int, tile);
+    QFETCH(int, style);
+    QFETCH(int, item);
+    QFETCH(int, newTile);
+    QFETCH(int, newStyle);
+    QCOMPARE(PositionItemFromPair(tile, style), item);
+    PairFromPositionItem(item, tile, style);
+    QCOMPARE(tile, newTile);
+    QCOMPARE(style, newStyle);
+}
+
+void TestWallpaper::alphaFromTrackBar_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("alpha");
+    QTest::newRow("0") << 0 << 0;
+    QTest::newRow("1") << 1 << 3;
+    QTest::newRow("48") << 48 << 191;
+    QTest::newRow("64") << 64 << 255;
+}
+
+void TestWallpaper::alphaFromTrackBar()
+{
+    QFETCH(int, position);
+    QFETCH(int, alpha);
+    QCOMPARE(int(AlphaFromTrackBar(position)), alpha);
+}
+
+// The calendar goes over the background, with its corner at column left and row top.
+void TestWallpaper::composeDrawsCalendarOverBackground()
+{
+    TBMPCalendar calendar;
+    for (QImage* layer : {&calendar.Image, &calendar.TodayLayer, &calendar.HolidayLayer}) {
+        *layer = QImage(4, 3, QImage::Format_RGB32);
+        layer->fill(Qt::black);
+    }
+    calendar.Image.setPixel(0, 0, qRgb(255, 255, 255));
+    calendar.HolidayLayer.setPixel(3, 2, qRgb(255, 255, 255));
+    calendar.CalendarColor = 0x000000FF; // red
+    calendar.HolidayColor = 0x00FF0000;  // blue
+
+    QImage screen(40, 30, QImage::Format_RGB32);
+    const QImage picture = BlankImage(QSize(40, 30), 0x00808080);
+    ComposeScreen(screen, picture, calendar, 0, 0, Desktop, 5, 20, 255);
+
+    QCOMPARE(screen.pixel(20, 5), qRgb(255, 0, 0));
+    QCOMPARE(screen.pixel(23, 7), qRgb(0, 0, 255));
+    QCOMPARE(screen.pixel(21, 5), qRgb(0x80, 0x80, 0x80));
+    QCOMPARE(screen.pixel(5, 20), qRgb(0x80, 0x80, 0x80));
+    QCOMPARE(screen.pixel(0, 0), qRgb(0x80, 0x80, 0x80));
+}
+
+void TestWallpaper::bmpHeaderAndPixels()
+{
+    QImage image = CoordinatePicture(5, 3); // 5 wide: rows need no padding at 32 bits
+    // A fourth byte other than 0xFF, as the blend leaves it, must still be written as 0.
+    reinterpret_cast<quint32*>(image.scanLine(0))[0] = 0x12ABCDEF;
+    const QString path = FDir->filePath(QStringLiteral("dorvane.bmp"));
+    WriteBmp32(image, path);
+
+    const QByteArray bmp = ReadAll(path);
+    QCOMPARE(bmp.size(), 14 + 40 + 5 * 3 * 4);
+    QCOMPARE(bmp.left(2), QByteArray("BM"));
+    QCOMPARE(Le32(bmp, 2), quint32(bmp.size())); // file size
+    QCOMPARE(Le32(bmp, 10), 54u);                // pixels right after the headers
+    QCOMPARE(Le32(bmp, 14), 40u);                // BITMAPINFOHEADER
+    QCOMPARE(Le32(bmp, 18), 5u);
+    QCOMPARE(Le32(bmp, 22), 3u); // positive height: bottom-up
+    QCOMPARE(Le16(bmp, 26), quint16(1));
+    QCOMPARE(Le16(bmp, 28), quint16(32));
+    QCOMPARE(Le32(bmp, 30), 0u); // BI_RGB
+    QCOMPARE(Le32(bmp, 46), 0u); // no colour table
+
+    // The first row in the file is the picture's bottom row; blue, green, red, then 0.
+    for (int fileRow = 0; fileRow < 3; ++fileRow) {
+        const int y = 2 - fileRow;
+        for (int x = 0; x < 5; ++x) {
+            const QRgb p = image.pixel(x, y);
+            const char* at = bmp.constData() + 54 + (fileRow * 5 + x) * 4;
+            const char expected[4] = {char(qBlue(p)), char(qGreen(p)), char(qRed(p)), 0};
+            QCOMPARE(QByteArray(at, 4), QByteArray(expected, 4));
+        }
+    }
+}
+
+void TestWallpaper::bmpReadByIndependentReader()
+{
+    const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
+    if (identify.isEmpty()) QSKIP("ImageMagick's identify is not installed");
+    const QImage image = CoordinatePicture(1023, 17); // odd width
+    const QString path = FDir->filePath(QStringLiteral("dorvane.bmp"));
+    WriteBmp32(image, path);
+
+    QProcess process;
+    process.start(identify,
+                  {QStringLiteral("-format"), QStringLiteral("%m %w %h %[bit-depth]"), path});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    const QStringList fields = QString::fromLatin1(process.readAllStandardOutput()).split(u' ');
+    QCOMPARE(fields.value(0).left(3), QStringLiteral("BMP"));
+    QCOMPARE(fields.value(1), QStringLiteral("1023"));
+    QCOMPARE(fields.value(2), QStringLiteral("17"));
+    QCOMPARE(fields.value(3), QStringLiteral("8")); // 8 bits per channel
+    QCOMPARE(Le16(ReadAll(path), 28), quint16(32));
+
+    // Qt's own reader sees the same pixels, none of them transparent.
+    const QImage back(path);
+    QCOMPARE(back.convertToFormat(QImage::Format_RGB32), image);
+}
+
+void TestWallpaper::bmpWriteThatCannotStartKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("relative"); // the target, relative to the temporary folder
+    // Root writes into read-only folders, so these paths fail for every user.
+    QTest::newRow("target is a folder") << "folder";
+    QTest::newRow("folder is a file") << "file/dorvane.bmp";
+    QTest::newRow("folder missing") << "missing/dorvane.bmp";
+}
+
+void TestWallpaper::bmpWriteThatCannotStartKeepsOldFile()
+{
+    QFETCH(QString, relative);
+    QVERIFY(QDir(FDir->path()).mkpath(QStringLiteral("folder/inside")));
+    QFile file(FDir->filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("old");
+    file.close();
+
+    const QString path = FDir->filePath(relative);
+    try {
+        WriteBmp32(CoordinatePicture(8, 8), path);
+        QFAIL("no error raised");
+    } catch (const EFCreateError& e) {
+        QVERIFY2(
+            e.Text().startsWith(
+                QStringLiteral("Cannot create file \"%1\". ").arg(QDir::toNativeSeparators(path))),
+            qPrintable(e.Text()));
+        const QString reason = e.Text().mid(QStringLiteral("Cannot create file \"%1\". ")
+                                                .arg(QDir::toNativeSeparators(path))
+                                                .size());
+        QVERIFY2(!reason.trimmed().isEmpty(), "no system reason");
+    }
+    QCOMPARE(ReadAll(FDir->filePath(QStringLiteral("file"))), QByteArray("old"));
+    QVERIFY(QFileInfo(FDir->filePath(QStringLiteral("folder/inside"))).isDir());
+}
+
+void TestWallpaper::bmpWriteInterruptedKeepsOldFile_data()
+{
+    QTest::addColumn<qint64>("limit"); // bytes a file may have
+    const qint64 size = 14 + 40 + 512 * 512 * 4;
+    QTest::newRow("early") << qint64(64 * 1024);
+    QTest::newRow("in the last bytes") << size - 100; // where a buffered writer loses the error
+}
+
+// A write that fails part-way (here at a file size limit, as on a full disk) leaves the old
+// file whole and no temporary file behind.
+void TestWallpaper::bmpWriteInterruptedKeepsOldFile()
+{
+    if (!TFileSizeLimit::Available) QSKIP("no file size limit to stop the write part-way");
+    QFETCH(qint64, limit);
+    const QString path = FDir->filePath(QStringLiteral("dorvane.bmp"));
+    WriteBmp32(CoordinatePicture(16, 16), path);
+    const QByteArray before = ReadAll(path);
+
+    QString error;
+    {
+        const TFileSizeLimit sizeLimit(limit);
+        try {
+            WriteBmp32(CoordinatePicture(512, 512), path);
+        } catch (const EFCreateError& e) {
+            error = e.Text();
+        }
+    }
+    QVERIFY2(error.startsWith(
+                 QStringLiteral("Cannot create file \"%1\". ").arg(QDir::toNativeSeparators(path))),
+             qPrintable(error));
+    QCOMPARE(ReadAll(path), before);
+    QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("dorvane.bmp")});
+}
+
+void TestWallpaper::generatedPathBesideProgramWhenWritable_data()
+{
+    QTest::addColumn<bool>("locked");  // the program folder takes no new entries
+    QTest::addColumn<QString>("file"); // a "dorvane.bmp" there: none, writable, read-only
+    QTest::addColumn<bool>("beside");  // else in the data folder
+    QTest::newRow("writable folder") << false << "none" << true;
+    QTest::newRow("writable folder, read-only file") << false << "read-only" << true;
+    QTest::newRow("locked folder") << true << "none" << false;
+    QTest::newRow("locked folder, writable file") << true << "writable" << true;
+    QTest::newRow("locked folder, read-only file") << true << "read-only" << false;
+}
+
+void TestWallpaper::generatedPathBesideProgramWhenWritable()
+{
+    QFETCH(bool, locked);
+    QFETCH(QString, file);
+    QFETCH(bool, beside);
+    if (locked && !tests::LockingAvailable) QSKIP("no folder can be locked here");
+    QVERIFY(MakeProgramFolder(*FDir, locked, file));
+    const QString bin = FDir->filePath(QStringLiteral("bin"));
+    std::optional<tests::TLockedFolder> lock;
+    if (locked) QVERIFY(lock.emplace(bin).Ok());
+    const QString data = FDir->filePath(QStringLiteral("data"));
+
+    QString path;
+    {
+        const tests::TUnprivileged tester;
+        QVERIFY(tester.Ok());
+        path = GeneratedWallpaperPath(bin, data);
+    }
+    QCOMPARE(path,
+             QDir::toNativeSeparators(beside ? bin + QStringLiteral("/dorvane.bmp")
+                                             : data + QStringLiteral("/dorvane/dorvane.bmp")));
+}
+
+void TestWallpaper::bmpWriteInLockedFolder_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("written");
+    // The file is rewritten in place, the one way left.
+    QTest::newRow("writable file") << "writable" << true;
+    QTest::newRow("no file") << "none" << false;
+    QTest::newRow("read-only file") << "read-only" << false;
+}
+
+void TestWallpaper::bmpWriteInLockedFolder()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, written);
+    // Longer than the new picture, so that a rewrite in place must also cut the file short.
+    const QByteArray old(14 + 40 + 8 * 8 * 4 + 100, 'x');
+    if (!tests::LockingAvailable) QSKIP("no folder can be locked here");
+    QVERIFY(MakeProgramFolder(*FDir, true, file, old));
+    const tests::TLockedFolder lock(FDir->filePath(QStringLiteral("bin")));
+    QVERIFY(lock.Ok());
+    const QString path = FDir->filePath(QStringLiteral("bin/dorvane.bmp"));
+    const QImage picture = CoordinatePicture(8, 8);
+
+    QString error;
+    {
+        const tests::TUnprivileged tester;
+        QVERIFY(tester.Ok());
+        try {
+            WriteBmp32(picture, path);
+        } catch (const EFCreateError& e) {
+            error = e.Text();
+        }
+    }
+    QCOMPARE(error.isEmpty(), written);
+    if (written) {
+        QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), picture);
+        QCOMPARE(QFileInfo(path).size(), qint64(14 + 40 + 8 * 8 * 4));
+    } else {
+        QVERIFY2(
+            error.startsWith(
+                QStringLiteral("Cannot create file \"%1\". ").arg(QDir::toNativeSeparators(path))),
+            qPrintable(error));
+        QCOMPARE(QFile::exists(path), file != QLatin1String("none"));
+        if (QFile::exists(path)) QCOMPARE(ReadAll(path), old);
+    }
+    QCOMPARE(QDir(FDir->filePath(QStringLiteral("bin"))).entryList(QDir::Files | QDir::Hidden),
+             file == QLatin1String("none") ? QStringList() : QStringList{"dorvane.bmp"});
+}
+
+void TestWallpaper::applyWritesFileThenKeyThenDesktop_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::newRow("beside the program") << "dorvane.bmp";
+    QTest::newRow("data folder not made yet") << "data/dorvane/dorvane.bmp";
+}
+
+void TestWallpaper::applyWritesFileThenKeyThenDesktop()
+{
+    QFETCH(QString, relative);
+    TRecordingDesktop desktop;
+    desktop.Generated = FDir->filePath(relative);
+    const QImage screen = CoordinatePicture(64, 48);
+    ApplyWallpaper(screen, desktop.Generated, QStringLiteral("/home/ann/sea.png"), 1, 1, desktop);
+
+    const QString g = desktop.Generated;
+    const QStringList expected = {
+        QStringLiteral("open"),
+        QStringLiteral("key Wallpaper=%1 (file there)").arg(g),
+        QStringLiteral("key Original-Wallpaper=/home/ann/sea.png (file there)"),
+        QStringLiteral("key TileWallpaper=1 (file there)"),
+        QStringLiteral("key WallpaperStyle=1 (file there)"),
+        QStringLiteral("set ") + g,
+    };
+    QCOMPARE(desktop.Log, expected);
+    QCOMPARE(QImage(g).convertToFormat(QImage::Format_RGB32), screen);
+}
+
+void TestWallpaper::applyStopsWhenFileCannotBeWritten()
+{
+    TRecordingDesktop desktop;
+    desktop.Generated = FDir->path(); // a folder: the file cannot be created
+    QVERIFY_THROWS_EXCEPTION(EFCreateError,
+                             ApplyWallpaper(CoordinatePicture(8, 8), desktop.Generated,
+                                            QStringLiteral("/home/ann/sea.png"), 0, 2, desktop));
+    QCOMPARE(desktop.Log, QStringList());
+}
+
+void TestWallpaper::applyStopsWhenKeyRefusesValue_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("first value") << "Wallpaper";
+    QTest::newRow("last value") << "WallpaperStyle";
+}
+
+// The desktop is left alone when the key did not take the values that the next start needs.
+void TestWallpaper::applyStopsWhenKeyRefusesValue()
+{
+    QFETCH(QString, refused);
+    TRecordingDesktop desktop;
+    desktop.Generated = FDir->filePath(QStringLiteral("dorvane.bmp"));
+    desktop.Refused = refused.toStdString();
+    try {
+        ApplyWallpaper(CoordinatePicture(8, 8), desktop.Generated,
+                       QStringLiteral("/home/ann/sea.png"), 0, 2, desktop);
+        QFAIL("no error raised");
+    } catch (const ESetDataError& e) {
+        QCOMPARE(e.Text(), QStringLiteral("Failed to set data for '%1'").arg(refused));
+    }
+    QVERIFY(desktop.Log.last().startsWith(QStringLiteral("key %1=").arg(refused)));
+    QVERIFY(desktop.Log.filter(QStringLiteral("set ")).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestWallpaper)
+#include "test_wallpaper.moc"

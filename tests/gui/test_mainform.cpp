@@ -1,0 +1,1161 @@
+// The main window against a fake desktop on a 1280 x 1024 offscreen screen.
+
+#include "test_mainform_fixture.h"
+
+#include "ErrorBox.h"
+#include "MultiLang.h"
+#include "RegularFile.h"
+#include "Startup.h"
+#include "Wallpaper.h"
+#include "uAbout.h"
+#include "uEditHDays.h"
+#include "uMain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <climits>
+
+using TValues = QList<QPair<QString, QString>>;
+Q_DECLARE_METATYPE(TValues)
+
+namespace
+{
+
+const std::vector<std::string> kSavedNames = {
+    "FirstWeekDay",          "Holiday",          "CalendarLeft",   "CalendarTop",
+    "CalendarColor",         "HolidayColor",     "TodayColor",     "Transparency",
+    "Calendar-ShowToday",    "Calendar-Autorun", "Calendar-Font",  "Calendar-Font-Size",
+    "Calendar-Font-Charset", "Calendar-Style",   "Calendar-5days", "Calendar-FontStyle",
+    "Calendar-Language"};
+
+// A placement whose far side lies on the screen's edge.
+constexpr int kFar = -1;
+
+// Shows the window and gives the preview panel the size of the worked example.
+void ShowWithPreview(TMainForm& form, QSize panel = QSize(700, 400))
+{
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.pImage->resize(panel);
+}
+
+// A button release at any point, (0, 0) included (QTest takes a null point for the centre).
+void ReleaseAt(QWidget* widget, Qt::MouseButton button, QPoint at)
+{
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(widget->mapToGlobal(at)),
+                        button, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+} // namespace
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void previewFit_data();
+    void previewFit();
+    void previewWithoutHeightStaysHidden();
+    void paintingStretchesWithoutRecomposing();
+
+    void clickPlacesCalendar_data();
+    void clickPlacesCalendar();
+    void pickTakesPreviewPixel_data();
+    void pickTakesPreviewPixel();
+    void pickOutsidePreviewChangesNothing();
+    void pickButtonsFormOneGroup();
+
+    void guardedHandlersWriteCalendar_data();
+    void guardedHandlersWriteCalendar();
+    void guardedHandlersIgnoredWhileHidden();
+    void weekDayBoxWithoutSelectionKeepsValue();
+    void positionGroupSetsPair_data();
+    void positionGroupSetsPair();
+    void trackBarZeroLeavesBackground();
+    void fontDialogCopiesToBothFontsInWhite();
+    void fontDialogKeepsAMissingFace_data();
+    void fontDialogKeepsAMissingFace();
+    void fontDialogBoundsSize_data();
+    void fontDialogBoundsSize();
+    void realFontDialogRefusesLargeSize();
+    void storedFontSizeHint_data();
+    void storedFontSizeHint();
+    void colourDialogSharedAndRecomposedOnCancel();
+    void originalPictureChosen();
+    void originalPictureInvalidShowsError();
+    void splitterSnapsShut_data();
+    void splitterSnapsShut();
+
+    void closeQuestion_data();
+    void closeQuestion();
+    void closeSavesControlValues();
+    void closeStaysOpenWhenSaveFails();
+
+    void startupFromStoredValues_data();
+    void startupFromStoredValues();
+    void startupKeepsBookkeeping();
+    void startupFailureGivesUsableWindow();
+    void startupNoticesInReadingOrder();
+    void languageBoxSelectsStoredNameIgnoringCase();
+    void languageBoxAppliesEachText();
+    void holidayEditorShownModallyWithoutReload();
+    void aboutBoxNewEachTimeAndFreed();
+
+    void silentArgument_data();
+    void silentArgument();
+    void silentRefresh_data();
+    void silentRefresh();
+
+private:
+    // A file named as a JPEG picture that holds none.
+    QString BrokenPicture()
+    {
+        const QString path = FCwd.filePath(QStringLiteral("photo.jpg"));
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write("no picture at all");
+        return path;
+    }
+
+    QStringList FErrors;
+    TErrorBoxHook FPreviousHook;
+    QTemporaryDir FCwd;
+    QString FOldCwd;
+};
+
+void TestMainForm::init()
+{
+    FErrors.clear();
+    FPreviousHook = SetErrorBoxHook([this](const QString& text) { FErrors.append(text); });
+    // "hdays.txt" is read from the working directory: an empty one for every test.
+    FOldCwd = QDir::currentPath();
+    QVERIFY(FCwd.isValid());
+    QDir::setCurrent(FCwd.path());
+}
+
+void TestMainForm::cleanup()
+{
+    SetErrorBoxHook(FPreviousHook);
+    QDir::setCurrent(FOldCwd);
+}
+
+void TestMainForm::previewFit_data()
+{
+    QTest::addColumn<QSize>("panel");
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QSize>("paintBox");
+    // 1.25 x 386 = 482.5 rounds to the even 482.
+    QTest::newRow("wider than the screen")
+        << QSize(700, 400) << QRect(109, 7, 482, 386) << QSize(468, 372);
+    // Equal ratios take the width-driven branch: 486 / 1.25 = 388.8.
+    QTest::newRow("equal ratio") << QSize(500, 400) << QRect(7, 5, 486, 389) << QSize(472, 375);
+    QTest::newRow("taller than the screen")
+        << QSize(300, 600) << QRect(7, 185, 286, 229) << QSize(272, 215);
+}
+
+void TestMainForm::previewFit()
+{
+    QFETCH(QSize, panel);
+    QFETCH(QRect, frame);
+    QFETCH(QSize, paintBox);
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form, panel);
+    QCOMPARE(form.pD->geometry(), frame);
+    QCOMPARE(form.WPImage->geometry(), QRect(QPoint(7, 7), paintBox));
+    QVERIFY(form.WPImage->isVisible());
+}
+
+void TestMainForm::previewWithoutHeightStaysHidden()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form, QSize(700, 0));
+    QVERIFY(!form.WPImage->isVisible());
+    form.pImage->resize(700, 400);
+    QVERIFY(form.WPImage->isVisible());
+    QCOMPARE(form.WPImage->size(), QSize(468, 372));
+}
+
+void TestMainForm::paintingStretchesWithoutRecomposing()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    // A hand-made screen image: a recomposition would replace it.
+    form.FScreenImage.fill(QColor(Qt::red));
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 640; x < 1280; ++x)
+            form.FScreenImage.setPixel(x, y, qRgb(0, 0, 255));
+    const QImage shown = form.WPImage->grab().toImage();
+    QCOMPARE(shown.size(), QSize(468, 372));
+    QCOMPARE(QColor(shown.pixel(10, 10)), QColor(Qt::red));
+    QCOMPARE(QColor(shown.pixel(230, 300)), QColor(Qt::red));
+    QCOMPARE(QColor(shown.pixel(240, 300)), QColor(Qt::blue));
+    // Nearest pixels: no blended colour at the seam.
+    for (int x = 225; x < 245; ++x) {
+        const QColor c = shown.pixel(x, 100);
+        QVERIFY2(c == QColor(Qt::red) || c == QColor(Qt::blue), qPrintable(c.name()));
+    }
+    form.pImage->resize(600, 500); // refits only
+    QCOMPARE(QColor(form.FScreenImage.pixel(0, 0)), QColor(Qt::red));
+}
+
+void TestMainForm::clickPlacesCalendar_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<QPoint>("release");
+    QTest::addColumn<QPoint>("placed"); // kFar: the calendar's far side on the screen's edge
+    QTest::addColumn<int>("fontSize");
+    QTest::newRow("centre") << Qt::LeftButton << QPoint(234, 186) << QPoint(640, 512) << 16;
+    QTest::newRow("top left") << Qt::LeftButton << QPoint(0, 0) << QPoint(0, 0) << 16;
+    // Inside the preview the release point is the corner, even where the calendar runs off.
+    QTest::newRow("last pixel") << Qt::LeftButton << QPoint(467, 371) << QPoint(1277, 1021) << 16;
+    QTest::newRow("right button") << Qt::RightButton << QPoint(234, 186) << QPoint(640, 512) << 16;
+    QTest::newRow("released beyond the right and above")
+        << Qt::LeftButton << QPoint(900, -40) << QPoint(kFar, 0) << 16;
+    QTest::newRow("released left and below")
+        << Qt::LeftButton << QPoint(-5, 1000) << QPoint(0, kFar) << 16;
+    QTest::newRow("released just below the last row")
+        << Qt::LeftButton << QPoint(100, 372) << QPoint(274, kFar) << 16;
+    QTest::newRow("released far beyond both edges")
+        << Qt::LeftButton << QPoint(2000000000, 2000000000) << QPoint(kFar, kFar) << 16;
+    QTest::newRow("released far before both edges")
+        << Qt::LeftButton << QPoint(-2000000000, -2000000000) << QPoint(0, 0) << 16;
+    QTest::newRow("calendar larger than the screen")
+        << Qt::LeftButton << QPoint(500, 400) << QPoint(0, 0) << 144;
+}
+
+void TestMainForm::clickPlacesCalendar()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QPoint, release);
+    QFETCH(QPoint, placed);
+    QFETCH(int, fontSize);
+    TFakePlatform platform;
+    platform.Store.Values["Calendar-Font-Size"] = std::to_string(fontSize);
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    const QSize calendar(form.FCalendar->Width(), form.FCalendar->Height());
+    if (placed.x() == kFar) placed.setX(1280 - calendar.width());
+    if (placed.y() == kFar) placed.setY(1024 - calendar.height());
+    const QImage before = form.FScreenImage;
+    QTest::mousePress(form.WPImage, button, {}, QPoint(100, 100));
+    ReleaseAt(form.WPImage, button, release);
+    QCOMPARE(QPoint(form.FCalendarLeft, form.FCalendarTop), placed);
+    QVERIFY2(form.FScreenImage != before, "the placement recomposes");
+}
+
+void TestMainForm::pickTakesPreviewPixel_data()
+{
+    QTest::addColumn<QString>("pickButton");
+    QTest::addColumn<QString>("panel");
+    QTest::newRow("calendar") << "sbPickColorC"
+                              << "ShapeColor";
+    QTest::newRow("holidays") << "sbPickColorH"
+                              << "pHollyColor";
+    QTest::newRow("today") << "sbPickColorT"
+                           << "pTodayColor";
+}
+
+void TestMainForm::pickTakesPreviewPixel()
+{
+    QFETCH(QString, pickButton);
+    QFETCH(QString, panel);
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    auto* button = form.findChild<TSpeedButton*>(pickButton);
+    auto* target = form.findChild<TPanel*>(panel);
+    QVERIFY(button && target);
+    QList<TPanel*> others;
+    for (TPanel* p : {form.ShapeColor, form.pHollyColor, form.pTodayColor})
+        if (p != target) others.append(p);
+    const QColor othersBefore[2] = {others[0]->color(), others[1]->color()};
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(button->isChecked());
+    // The left half of the screen image shows one colour, the right half another.
+    form.FScreenImage.fill(qRgb(10, 200, 30));
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 640; x < 1280; ++x)
+            form.FScreenImage.setPixel(x, y, qRgb(250, 20, 90));
+    const QImage composed = form.FScreenImage;
+    QTest::mouseClick(form.WPImage, Qt::LeftButton, {}, QPoint(400, 300));
+
+    QCOMPARE(target->color(), QColor(250, 20, 90));
+    QCOMPARE(others[0]->color(), othersBefore[0]);
+    QCOMPARE(others[1]->color(), othersBefore[1]);
+    QVERIFY(!button->isChecked());
+    QCOMPARE(QPoint(form.FCalendarLeft, form.FCalendarTop), QPoint(852, 10));
+    QVERIFY2(form.FScreenImage == composed, "a pick does not recompose");
+}
+
+void TestMainForm::pickOutsidePreviewChangesNothing()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    const QColor before = form.pHollyColor->color();
+    QTest::mouseClick(form.sbPickColorH, Qt::LeftButton);
+    QTest::mousePress(form.WPImage, Qt::LeftButton, {}, QPoint(10, 10));
+    ReleaseAt(form.WPImage, Qt::LeftButton, QPoint(-3, 500));
+    QCOMPARE(form.pHollyColor->color(), before);
+    QVERIFY(form.sbPickColorH->isChecked());
+    QCOMPARE(QPoint(form.FCalendarLeft, form.FCalendarTop), QPoint(852, 10));
+}
+
+void TestMainForm::pickButtonsFormOneGroup()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    auto downs = [&] {
+        return QList<bool>{form.sbPickColorC->isChecked(), form.sbPickColorH->isChecked(),
+                           form.sbPickColorT->isChecked()};
+    };
+    QCOMPARE(downs(), (QList<bool>{false, false, false}));
+    QTest::mouseClick(form.sbPickColorC, Qt::LeftButton);
+    QCOMPARE(downs(), (QList<bool>{true, false, false}));
+    QTest::mouseClick(form.sbPickColorT, Qt::LeftButton);
+    QCOMPARE(downs(), (QList<bool>{false, false, true}));
+    QTest::mouseClick(form.sbPickColorT, Qt::LeftButton); // the down one stays down
+    QCOMPARE(downs(), (QList<bool>{false, false, true}));
+}
+
+void TestMainForm::guardedHandlersWriteCalendar_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("expected");
+    // cbFirstWeekDay / cbHoliday: item index i, Sunday first.
+    QTest::newRow("first day Wednesday") << "cbFirstWeekDay"
+                                         << "FirstWeekDay" << 3;
+    QTest::newRow("day off Saturday") << "cbHoliday"
+                                      << "Holiday" << 7;
+    QTest::newRow("horizontal style") << "cbStyle"
+                                      << "Style" << 1;
+    QTest::newRow("show today off") << "ChBoxToday"
+                                    << "ShowToday" << 0;
+    QTest::newRow("five work days on") << "ch5days"
+                                       << "FiveDays" << 1;
+}
+
+// Sets the control as a user would and reads the calendar member.
+static int ApplyAndRead(TMainForm& form, const QString& control, const QString& field)
+{
+    if (control == "cbFirstWeekDay")
+        form.cbFirstWeekDay->setCurrentIndex(3);
+    else if (control == "cbHoliday")
+        form.cbHoliday->setCurrentIndex(6);
+    else if (control == "cbStyle")
+        form.cbStyle->setCurrentIndex(1);
+    else if (control == "ChBoxToday")
+        QTest::mouseClick(form.ChBoxToday, Qt::LeftButton);
+    else if (control == "ch5days")
+        QTest::mouseClick(form.ch5days, Qt::LeftButton);
+    const TBMPCalendar& c = *form.FCalendar;
+    if (field == "FirstWeekDay") return c.FirstWeekDay;
+    if (field == "Holiday") return c.Holiday;
+    if (field == "Style") return c.Style;
+    if (field == "ShowToday") return c.ShowToday;
+    return c.FiveDays;
+}
+
+void TestMainForm::guardedHandlersWriteCalendar()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, field);
+    QFETCH(int, expected);
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    const QImage screenBefore = form.FScreenImage.copy();
+    QCOMPARE(ApplyAndRead(form, control, field), expected);
+    QVERIFY2(form.FScreenImage != screenBefore, "the change recomposes");
+}
+
+void TestMainForm::guardedHandlersIgnoredWhileHidden()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    const TBMPCalendar& c = *form.FCalendar;
+    form.cbFirstWeekDay->setCurrentIndex(3);
+    form.cbHoliday->setCurrentIndex(6);
+    form.cbStyle->setCurrentIndex(1);
+    form.ChBoxToday->setChecked(false);
+    form.ch5days->setChecked(true);
+    QCOMPARE(c.FirstWeekDay, 1);
+    QCOMPARE(c.Holiday, 1);
+    QCOMPARE(c.Style, 0);
+    QCOMPARE(c.ShowToday, true);
+    QCOMPARE(c.FiveDays, false);
+}
+
+void TestMainForm::weekDayBoxWithoutSelectionKeepsValue()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    form.cbHoliday->setCurrentIndex(2);
+    QCOMPARE(form.FCalendar->Holiday, 3);
+    // Typed text that names no day: the day off stays, the other box still counts.
+    form.cbHoliday->setEditText(QStringLiteral("Blursday"));
+    QCOMPARE(form.FCalendar->Holiday, 3);
+    form.cbFirstWeekDay->setCurrentIndex(0);
+    QCOMPARE(form.FCalendar->FirstWeekDay, 0);
+    QCOMPARE(form.FCalendar->Holiday, 3);
+}
+
+void TestMainForm::positionGroupSetsPair_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("tile");
+    QTest::addColumn<int>("style");
+    QTest::newRow("Center") << 0 << 0 << 0;
+    QTest::newRow("Tile") << 1 << 1 << 1;
+    QTest::newRow("Stretch") << 2 << 0 << 2;
+}
+
+void TestMainForm::positionGroupSetsPair()
+{
+    QFETCH(int, item);
+    QFETCH(int, tile);
+    QFETCH(int, style);
+    TFakePlatform platform;
+    platform.Store.Values["WallpaperStyle"] = "-1"; // start without a selection
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    QCOMPARE(form.rgPosition->ItemIndex(), -1);
+    QRadioButton* choice = form.rgPosition->Button(item);
+    QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(6, choice->height() / 2)); // the dot
+    QCOMPARE(form.FTileWallpaper, tile);
+    QCOMPARE(form.FWallpaperStyle, style);
+}
+
+void TestMainForm::trackBarZeroLeavesBackground()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    form.TrackBar->setValue(0);
+    const QImage blank = BlankImage(QSize(1280, 1024), platform.Desktop);
+    QCOMPARE(form.FScreenImage.convertToFormat(QImage::Format_RGB32), blank);
+    form.TrackBar->setValue(64);
+    QVERIFY(form.FScreenImage != blank);
+}
+
+void TestMainForm::fontDialogCopiesToBothFontsInWhite()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    TFont shown;
+    TFont chosen;
+    chosen.Name = QStringLiteral("DejaVu Serif");
+    chosen.Size = 20;
+    chosen.Bold = true;
+    chosen.Color = 0x0000FF;
+    form.FontDialog->Runner = [&](QWidget*, const TFont& current) -> std::optional<TFont> {
+        shown = current;
+        return std::nullopt;
+    };
+    QTest::mouseClick(form.bFont, Qt::LeftButton);
+    QCOMPARE(shown.Name, QStringLiteral("Arial")); // the stored default font
+    QCOMPARE(shown.Size, 16);
+    QCOMPARE(form.FCalendar->DatesFont.Name, QStringLiteral("Arial"));
+
+    const int heightBefore = form.FCalendar->Height();
+    form.FontDialog->Runner = [&](QWidget*, const TFont&) { return std::optional(chosen); };
+    QTest::mouseClick(form.bFont, Qt::LeftButton);
+    TFont white = chosen;
+    white.Color = 0xFFFFFF;
+    QCOMPARE(form.FCalendar->DatesFont, white);
+    QCOMPARE(form.FCalendar->MonthFont, white);
+    QVERIFY2(form.FCalendar->Height() != heightBefore, "the layers are rendered again");
+}
+
+void TestMainForm::fontDialogKeepsAMissingFace_data()
+{
+    QTest::addColumn<bool>("pickAnotherFamily");
+    QTest::newRow("only the size changed") << false;
+    QTest::newRow("another family picked") << true;
+}
+
+void TestMainForm::fontDialogKeepsAMissingFace()
+{
+    QFETCH(bool, pickAnotherFamily);
+    TFakePlatform platform;
+    platform.Store.Values["Calendar-Font"] = "Dorvane Missing Face";
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    QString picked;
+    // The real dialog: it shows a stand-in family for the face it cannot find.
+    QTimer::singleShot(0, &form, [&] {
+        auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QFont f = dialog->currentFont();
+        QVERIFY(f.family() != QStringLiteral("Dorvane Missing Face"));
+        if (pickAnotherFamily) {
+            for (const QString& family : QFontDatabase::families())
+                if (family != f.family() && QFontDatabase::isSmoothlyScalable(family)) {
+                    picked = family;
+                    break;
+                }
+            f.setFamily(picked);
+        }
+        f.setPointSize(20);
+        dialog->setCurrentFont(f);
+        picked = dialog->currentFont().family();
+        dialog->accept();
+    });
+    QTest::mouseClick(form.bFont, Qt::LeftButton);
+    QCOMPARE(form.FCalendar->DatesFont.Size, 20);
+    QCOMPARE(form.FCalendar->DatesFont.Name,
+             pickAnotherFamily ? picked : QStringLiteral("Dorvane Missing Face"));
+    QCOMPARE(form.FontDialog->Font.Name, form.FCalendar->DatesFont.Name);
+}
+
+void TestMainForm::fontDialogBoundsSize_data()
+{
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<int>("taken");
+    QTest::newRow("smallest offered") << 6 << 6;
+    QTest::newRow("largest offered") << 144 << 144;
+    QTest::newRow("below the range") << 2 << 6;
+    QTest::newRow("zero") << 0 << 6;
+    QTest::newRow("above the range") << 400 << 144;
+    QTest::newRow("far above the range") << 2147483647 << 144;
+}
+
+void TestMainForm::fontDialogBoundsSize()
+{
+    QFETCH(int, chosen);
+    QFETCH(int, taken);
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    form.FontDialog->Runner = [chosen](QWidget*, const TFont& current) {
+        TFont f = current;
+        f.Size = chosen;
+        return std::optional(f);
+    };
+    QTest::mouseClick(form.bFont, Qt::LeftButton);
+    QCOMPARE(form.FontDialog->Font.Size, taken);
+    QCOMPARE(form.FCalendar->DatesFont.Size, taken);
+    QCOMPARE(form.FCalendar->MonthFont.Size, taken);
+}
+
+// A size typed into the real dialog beyond the largest one offered gives the largest.
+void TestMainForm::realFontDialogRefusesLargeSize()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    QString typed;
+    QTimer::singleShot(0, &form, [&typed] {
+        auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+            if (qobject_cast<const QIntValidator*>(edit->validator())) {
+                edit->selectAll();
+                QTest::keyClicks(edit, QStringLiteral("400"));
+                typed = edit->text();
+            }
+        dialog->accept();
+    });
+    QTest::mouseClick(form.bFont, Qt::LeftButton);
+    QCOMPARE(typed, QStringLiteral("400"));
+    QCOMPARE(form.FCalendar->DatesFont.Size, 144);
+}
+
+void TestMainForm::storedFontSizeHint_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("hint"); // part of the notice; empty for none
+    QTest::newRow("default size") << "16"
+                                  << "";
+    QTest::newRow("a larger size that fits the screen") << "24"
+                                                        << "";
+    QTest::newRow("too small to read") << "3"
+                                       << "3 points is too small to read";
+    QTest::newRow("larger than the screen") << "144"
+                                            << "144 points gives a calendar larger";
+    QTest::newRow("out of range reads as 16") << "0"
+                                              << "";
+}
+
+// A stored size that cannot show a usable calendar is kept, and said once after the window
+// appears, with the button that mends it.
+void TestMainForm::storedFontSizeHint()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, hint);
+    TFakePlatform platform;
+    platform.Store.Values["Calendar-Font-Size"] = stored.toStdString();
+    QStringList notices;
+    platform.Inform = [&notices](const std::string& text) {
+        notices << QString::fromStdString(text);
+    };
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    QTest::qWait(20);
+    form.hide();
+    form.show();
+    QTest::qWait(20);
+    if (hint.isEmpty()) {
+        QCOMPARE(form.FontSizeHint(), QString());
+        QCOMPARE(notices, QStringList());
+        return;
+    }
+    QCOMPARE(form.FCalendar->DatesFont.Size, stored.toInt());
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices[0].contains(hint), qPrintable(notices[0]));
+    QVERIFY2(notices[0].contains(QStringLiteral("\"Font...\"")), qPrintable(notices[0]));
+}
+
+void TestMainForm::colourDialogSharedAndRecomposedOnCancel()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    QList<TColor> offered;
+    std::optional<TColor> answer = 0x123456;
+    form.ColorDialog->Runner = [&](QWidget*, TColor current) {
+        offered.append(current);
+        return answer;
+    };
+    QTest::mouseClick(form.pTodayColor, Qt::LeftButton);
+    QCOMPARE(form.pTodayColor->color(), QColor::fromRgb(ColorToRgb(0x123456)));
+    QCOMPARE(form.FCalendar->TodayColor, TColor(0x123456));
+
+    // Cancelled on another panel: that panel stays, the dialog keeps its last colour, and the
+    // screen is composed again with whatever the panels show now.
+    answer = std::nullopt;
+    const QColor holidayBefore = form.pHollyColor->color();
+    form.ShapeColor->setColor(QColor(1, 2, 3));
+    QTest::mouseClick(form.pHollyColor, Qt::LeftButton);
+    QCOMPARE(form.pHollyColor->color(), holidayBefore);
+    QCOMPARE(offered, (QList<TColor>{0, 0x123456}));
+    QCOMPARE(form.FCalendar->CalendarColor, RgbToColor(qRgb(1, 2, 3)));
+}
+
+void TestMainForm::originalPictureChosen()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    QImage picture(1280, 1024, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 100, 50));
+    const QString path = FCwd.filePath(QStringLiteral("sea.bmp"));
+    QVERIFY(picture.save(path, "BMP"));
+    form.OpenPicDialog->Runner = [&](QWidget*, const TOpenPictureDialog&) {
+        return std::optional(path);
+    };
+    QTest::mouseClick(form.bWpOriginal, Qt::LeftButton);
+    QCOMPARE(form.FOriginalPath, path);
+    QCOMPARE(QColor(form.FScreenImage.pixel(5, 1000)), QColor(200, 100, 50));
+    QVERIFY(FErrors.isEmpty());
+}
+
+void TestMainForm::originalPictureInvalidShowsError()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    const QString path = FCwd.filePath(QStringLiteral("notes.bmp"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+    f.close();
+    const QImage originalBefore = form.FOriginalImage;
+    form.OpenPicDialog->Runner = [&](QWidget*, const TOpenPictureDialog&) {
+        return std::optional(path);
+    };
+    QTest::mouseClick(form.bWpOriginal, Qt::LeftButton);
+    QCOMPARE(FErrors, QStringList{QStringLiteral("Bitmap image is not valid")});
+    QCOMPARE(form.FOriginalPath, path);
+    QVERIFY(form.FOriginalImage == originalBefore);
+    QVERIFY(form.isVisible());
+}
+
+void TestMainForm::splitterSnapsShut_data()
+{
+    QTest::addColumn<int>("dragTo");
+    QTest::addColumn<int>("width");
+    QTest::newRow("to 30 snaps shut") << 30 << 0;
+    QTest::newRow("to 12 snaps shut") << 12 << 0;
+    QTest::newRow("to 60 stays") << 60 << 60;
+}
+
+void TestMainForm::splitterSnapsShut()
+{
+    QFETCH(int, dragTo);
+    QFETCH(int, width);
+    TFakePlatform platform;
+    TMainForm form(platform);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.pConfig->width(), 137);
+    QSplitterHandle* handle = form.Splitter1->handle(1);
+    // The handle reaches a pixel beyond its width on each side; aim at the splitter position.
+    const QPoint start(1, 100);
+    const QPoint end = start + QPoint(dragTo - handle->x(), 0);
+    QTest::mousePress(handle, Qt::LeftButton, {}, start);
+    QTest::mouseMove(handle, end);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, end);
+    QCOMPARE(form.Splitter1->sizes().value(0), width);
+    QCOMPARE(form.pConfig->width(), width);
+}
+
+void TestMainForm::closeQuestion_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Yes") << true;
+    QTest::newRow("No") << false;
+}
+
+void TestMainForm::closeQuestion()
+{
+    QFETCH(bool, yes);
+    TFakePlatform platform;
+    TMainForm form(platform);
+    QStringList asked;
+    form.AskYesNo = [&](QWidget*, const QString& caption, const QString& text) {
+        asked << caption << text;
+        return yes;
+    };
+    form.close(); // hidden: no question
+    QVERIFY(asked.isEmpty());
+    ShowWithPreview(form);
+    platform.Store.Writes.clear();
+    QVERIFY(form.close());
+    QCOMPARE(asked, (QStringList{QStringLiteral("Confirm"), QStringLiteral("Save settings?")}));
+    QVERIFY(!form.isVisible());
+    if (yes)
+        QCOMPARE(platform.Store.WrittenNames(), kSavedNames);
+    else
+        QVERIFY(platform.Store.Writes.empty());
+}
+
+void TestMainForm::closeSavesControlValues()
+{
+    TFakePlatform platform;
+    platform.Store.Values["Transparency"] = "200";
+    platform.Store.Values["Calendar-FontStyle"] = " fsItalic";
+    TMainForm form(platform);
+    form.AskYesNo = [](QWidget*, const QString&, const QString&) { return true; };
+    ShowWithPreview(form);
+    form.cbHoliday->setCurrentIndex(2);
+    form.cbFirstWeekDay->setCurrentIndex(0);
+    form.cbStyle->setEditText(QStringLiteral("Diagonal")); // typed: no item
+    QTest::mouseClick(form.ChBoxEnable, Qt::LeftButton);
+    QTest::mouseClick(form.WPImage, Qt::LeftButton, {}, QPoint(234, 186));
+    form.pTodayColor->setColor(QColor(0x11, 0x22, 0x33));
+    form.cbLanguage->setEditText(QStringLiteral("Klingon"));
+    platform.Store.Writes.clear();
+    form.close();
+
+    std::map<std::string, std::string> saved(platform.Store.Writes.begin(),
+                                             platform.Store.Writes.end());
+    QCOMPARE(saved["FirstWeekDay"], std::string("0"));
+    QCOMPARE(saved["Holiday"], std::string("3"));
+    QCOMPARE(saved["CalendarLeft"], std::string("640"));
+    QCOMPARE(saved["CalendarTop"], std::string("512"));
+    QCOMPARE(saved["TodayColor"], std::to_string(0x332211));
+    QCOMPARE(saved["Transparency"], std::string("64"));
+    QCOMPARE(saved["Calendar-Autorun"], std::string("0"));
+    QCOMPARE(saved["Calendar-Style"], std::string("-1"));
+    QCOMPARE(saved["Calendar-FontStyle"], std::string(" fsItalic"));
+    QCOMPARE(saved["Calendar-Language"], std::string("Klingon"));
+}
+
+void TestMainForm::closeStaysOpenWhenSaveFails()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    int asked = 0;
+    bool answer = true;
+    form.AskYesNo = [&](QWidget*, const QString&, const QString&) {
+        ++asked;
+        return answer;
+    };
+    ShowWithPreview(form);
+    platform.Store.RefuseWrites = true;
+    QVERIFY(!form.close());
+    QVERIFY2(form.isVisible(), "the settings are still in the window");
+    QCOMPARE(FErrors, QStringList{QStringLiteral("Failed to set data for 'FirstWeekDay'")});
+    answer = false; // the next close asks again, and No closes
+    QVERIFY(form.close());
+    QCOMPARE(asked, 2);
+    QVERIFY(!form.isVisible());
+}
+
+void TestMainForm::startupFromStoredValues_data()
+{
+    QTest::addColumn<TValues>("stored");
+    QTest::addColumn<int>("trackBar");
+    QTest::addColumn<int>("positionItem");
+    QTest::addColumn<QPoint>("pair"); // (tile, style)
+    QTest::addColumn<int>("firstDayItem");
+    QTest::addColumn<int>("holidayItem");
+    QTest::addColumn<int>("styleItem");
+    QTest::addColumn<QList<int>>("calendar"); // FirstWeekDay, Holiday, Style, ShowToday
+    QTest::addColumn<QPoint>("place");
+
+    const QList<int> defaults{1, 1, 0, 1};
+    QTest::newRow("nothing stored")
+        << TValues{} << 64 << 0 << QPoint(0, 0) << 1 << 0 << 0 << defaults << QPoint(852, 10);
+    QTest::newRow("transparency 10") << TValues{{"Transparency", "10"}} << 10 << 0 << QPoint(0, 0)
+                                     << 1 << 0 << 0 << defaults << QPoint(852, 10);
+    QTest::newRow("transparency 70 clamped")
+        << TValues{{"Transparency", "70"}} << 64 << 0 << QPoint(0, 0) << 1 << 0 << 0 << defaults
+        << QPoint(852, 10);
+    QTest::newRow("transparency -3 clamped")
+        << TValues{{"Transparency", "-3"}} << 0 << 0 << QPoint(0, 0) << 1 << 0 << 0 << defaults
+        << QPoint(852, 10);
+    QTest::newRow("tile 1 style 0 is Tile")
+        << TValues{{"TileWallpaper", "1"}, {"WallpaperStyle", "0"}} << 64 << 1 << QPoint(1, 1) << 1
+        << 0 << 0 << defaults << QPoint(852, 10);
+    QTest::newRow("style 1 is Tile")
+        << TValues{{"TileWallpaper", "0"}, {"WallpaperStyle", "1"}} << 64 << 1 << QPoint(1, 1) << 1
+        << 0 << 0 << defaults << QPoint(852, 10);
+    QTest::newRow("style 2 is Stretch")
+        << TValues{{"WallpaperStyle", "2"}} << 64 << 2 << QPoint(0, 2) << 1 << 0 << 0 << defaults
+        << QPoint(852, 10);
+    QTest::newRow("style 10 shows Stretch")
+        << TValues{{"WallpaperStyle", "10"}} << 64 << 2 << QPoint(0, 2) << 1 << 0 << 0 << defaults
+        << QPoint(852, 10);
+    QTest::newRow("negative style selects nothing")
+        << TValues{{"WallpaperStyle", "-4"}} << 64 << -1 << QPoint(0, -4) << 1 << 0 << 0 << defaults
+        << QPoint(852, 10);
+    QTest::newRow("day numbers in range")
+        << TValues{{"FirstWeekDay", "3"}, {"Holiday", "3"}} << 64 << 0 << QPoint(0, 0) << 3 << 2
+        << 0 << QList<int>{3, 3, 0, 1} << QPoint(852, 10);
+    QTest::newRow("day numbers out of range")
+        << TValues{{"FirstWeekDay", "9"}, {"Holiday", "0"}} << 64 << 0 << QPoint(0, 0) << -1 << -1
+        << 0 << QList<int>{9, 0, 0, 1} << QPoint(852, 10);
+    // Stored values are anyone's text: the extremes of a 32-bit number must not overflow.
+    QTest::newRow("lowest day numbers")
+        << TValues{{"FirstWeekDay", "-2147483648"}, {"Holiday", "-2147483648"}} << 64 << 0
+        << QPoint(0, 0) << -1 << -1 << 0 << QList<int>{INT_MIN, INT_MIN, 0, 1} << QPoint(852, 10);
+    QTest::newRow("highest day numbers")
+        << TValues{{"FirstWeekDay", "2147483647"}, {"Holiday", "2147483647"}} << 64 << 0
+        << QPoint(0, 0) << -1 << -1 << 0 << QList<int>{INT_MAX, INT_MAX, 0, 1} << QPoint(852, 10);
+    QTest::newRow("extreme places and positions") << TValues{{"CalendarLeft", "-2147483648"},
+                                                             {"CalendarTop", "2147483647"},
+                                                             {"TileWallpaper", "2147483647"},
+                                                             {"WallpaperStyle", "-2147483648"},
+                                                             {"Transparency", "-2147483648"}}
+                                                  << 0 << -1 << QPoint(INT_MAX, INT_MIN) << 1 << 0
+                                                  << 0 << defaults << QPoint(INT_MIN, INT_MAX);
+    QTest::newRow("extreme places and positions, the other way")
+        << TValues{{"CalendarLeft", "2147483647"},
+                   {"CalendarTop", "-2147483648"},
+                   {"TileWallpaper", "-2147483648"},
+                   {"WallpaperStyle", "2147483647"},
+                   {"Transparency", "2147483647"}}
+        << 64 << 2 << QPoint(0, 2) << 1 << 0 << 0 << defaults << QPoint(INT_MAX, INT_MIN);
+    QTest::newRow("unknown style renders horizontal")
+        << TValues{{"Calendar-Style", "5"}, {"Calendar-ShowToday", "0"}} << 64 << 0 << QPoint(0, 0)
+        << 1 << 0 << -1 << QList<int>{1, 1, -1, 0} << QPoint(852, 10);
+    QTest::newRow("colours with a top byte, five days")
+        << TValues{{"CalendarColor", "-16777216"}, // 0xFF000000: black with a flag byte
+                   {"HolidayColor", "305419896"},  // 0x12345678
+                   {"Calendar-5days", "1"}}
+        << 64 << 0 << QPoint(0, 0) << 1 << 0 << 0 << defaults << QPoint(852, 10);
+    QTest::newRow("odd texts read as defaults")
+        << TValues{{"Transparency", "lots"}, {"CalendarTop", "0"}, {"CalendarLeft", "-7"}} << 64
+        << 0 << QPoint(0, 0) << 1 << 0 << 0 << defaults << QPoint(-7, 10);
+}
+
+void TestMainForm::startupFromStoredValues()
+{
+    QFETCH(TValues, stored);
+    QFETCH(int, trackBar);
+    QFETCH(int, positionItem);
+    QFETCH(QPoint, pair);
+    QFETCH(int, firstDayItem);
+    QFETCH(int, holidayItem);
+    QFETCH(int, styleItem);
+    QFETCH(QList<int>, calendar);
+    QFETCH(QPoint, place);
+    // A picture smaller than the screen, so that centring, tiling and stretching differ.
+    QImage small(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x)
+            small.setPixel(x, y, qRgb(x * 6, y * 8, 90));
+    const QString picture = FCwd.filePath(QStringLiteral("small.bmp"));
+    QVERIFY(small.save(picture, "BMP"));
+    TFakePlatform platform;
+    platform.Store.Values["Wallpaper"] = picture.toStdString();
+    for (const auto& [name, value] : stored)
+        platform.Store.Values[name.toStdString()] = value.toStdString();
+    TMainForm form(platform);
+    QVERIFY(form.StartupErrors().isEmpty());
+    QCOMPARE(form.TrackBar->value(), trackBar);
+    QCOMPARE(form.rgPosition->ItemIndex(), positionItem);
+    QCOMPARE(QPoint(form.FTileWallpaper, form.FWallpaperStyle), pair);
+    QCOMPARE(form.cbFirstWeekDay->currentIndex(), firstDayItem);
+    QCOMPARE(form.cbHoliday->currentIndex(), holidayItem);
+    QCOMPARE(form.cbStyle->currentIndex(), styleItem);
+    const TBMPCalendar& c = *form.FCalendar;
+    QCOMPARE((QList<int>{c.FirstWeekDay, c.Holiday, c.Style, int(c.ShowToday)}), calendar);
+    QCOMPARE(form.ChBoxToday->isChecked(), bool(calendar[3]));
+    QCOMPARE(QPoint(form.FCalendarLeft, form.FCalendarTop), place);
+    QCOMPARE(form.FScreenImage.size(), QSize(1280, 1024));
+    // The calendar and the preview made while the window was built are the ones its controls
+    // call for now.
+    QCOMPARE(c.FiveDays, form.ch5days->isChecked());
+    QCOMPARE(c.DatesFont.Size, form.FontDialog->Font.Size);
+    const QImage shown = form.FScreenImage.copy();
+    form.FCalendar->Render();
+    form.RenderImage();
+    QCOMPARE(form.FScreenImage, shown);
+    // Both week-day boxes list the locale's day names, Sunday first.
+    QCOMPARE(form.cbHoliday->count(), 7);
+    QCOMPARE(form.cbFirstWeekDay->itemText(0), LocaleNames().LongDayNames[0]);
+    QCOMPARE(form.cbHoliday->itemText(6), LocaleNames().LongDayNames[6]);
+}
+
+void TestMainForm::startupKeepsBookkeeping()
+{
+    TFakePlatform platform;
+    platform.Store.Values["Wallpaper"] = "/pictures/sea.bmp";
+    TMainForm form(platform);
+    QCOMPARE(form.FOriginalPath, QStringLiteral("/pictures/sea.bmp"));
+    QCOMPARE(platform.Store.Values["Original-Wallpaper"], std::string("/pictures/sea.bmp"));
+    QCOMPARE(platform.Store.WrittenNames(), std::vector<std::string>{"Original-Wallpaper"});
+}
+
+void TestMainForm::startupFailureGivesUsableWindow()
+{
+    const QString path = BrokenPicture();
+    TFakePlatform platform;
+    platform.Store.Values["Wallpaper"] = path.toStdString();
+    TMainForm form(platform);
+    QCOMPARE(form.StartupErrors(), QStringList{QStringLiteral("Bitmap image is not valid")});
+    QVERIFY(FErrors.isEmpty()); // not before the window appears
+    QCOMPARE(form.FOriginalImage.size(), QSize(1280, 1024));
+    QVERIFY(form.FCalendar->Width() > 0);
+
+    ShowWithPreview(form);
+    QTRY_COMPARE(FErrors, QStringList{QStringLiteral("Bitmap image is not valid")});
+    form.hide();
+    form.show();
+    QTest::qWait(20);
+    QCOMPARE(FErrors.size(), 1); // once
+    // Still usable: a click places the calendar.
+    form.pImage->resize(700, 400);
+    QTest::mouseClick(form.WPImage, Qt::LeftButton, {}, QPoint(234, 186));
+    QCOMPARE(QPoint(form.FCalendarLeft, form.FCalendarTop), QPoint(640, 512));
+}
+
+void TestMainForm::languageBoxSelectsStoredNameIgnoringCase()
+{
+    const TStringList saved = Lang.Languages;
+    Lang.Languages.Assign(
+        {QStringLiteral("< Default >"), QStringLiteral("English"), QStringLiteral("Deutsch")});
+    TFakePlatform platform;
+    platform.Store.Values["Calendar-Language"] = "english";
+    TMainForm form(platform);
+    QSignalSpy changes(form.cbLanguage, &QComboBox::editTextChanged);
+    form.StartupLanguageSteps();
+    Lang.Languages = saved;
+    QCOMPARE(form.cbLanguage->count(), 3);
+    QCOMPARE(form.cbLanguage->currentIndex(), 1);
+    QCOMPARE(form.cbLanguage->currentText(), QStringLiteral("English"));
+    QCOMPARE(changes.count(), 0);
+}
+
+void TestMainForm::languageBoxAppliesEachText()
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("deutsch.lng")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Autorun=Autostart\r\nSave settings?=Einstellungen speichern?\r\n");
+    file.close();
+    Lang.FindLanguages(folder.path());
+    TFakePlatform platform;
+    TMainForm form(platform);
+    Lang.AddForm(&form);
+    form.StartupLanguageSteps();
+    ShowWithPreview(form);
+    const QImage composed = form.FScreenImage;
+
+    form.cbLanguage->setCurrentIndex(form.cbLanguage->findText(QStringLiteral("Deutsch")));
+    QCOMPARE(form.ChBoxEnable->text(), QStringLiteral("Autostart"));
+    // Typed text that names no language changes nothing.
+    form.cbLanguage->setEditText(QStringLiteral("Deu"));
+    QCOMPARE(form.ChBoxEnable->text(), QStringLiteral("Autostart"));
+    QVERIFY2(form.FScreenImage == composed, "a language does not recompose");
+    QStringList asked;
+    form.AskYesNo = [&](QWidget*, const QString&, const QString& text) {
+        asked << text;
+        return false;
+    };
+    form.close();
+    QCOMPARE(asked, QStringList{QStringLiteral("Einstellungen speichern?")});
+    form.show();
+    form.cbLanguage->setEditText(QStringLiteral("< default >"));
+    QCOMPARE(form.ChBoxEnable->text(), QStringLiteral("Autorun"));
+    QVERIFY(FErrors.isEmpty());
+    form.hide();
+    Lang.FindLanguages();
+    Lang.SelectLanguage(QStringLiteral("< Default >"));
+}
+
+// The picture is read on another thread while the calendar renders: its notice still comes
+// before the holiday list's, as they are read.
+void TestMainForm::startupNoticesInReadingOrder()
+{
+    const QString path = BrokenPicture();
+    QFile holidays(QStringLiteral("hdays.txt"));
+    const auto removeHolidays = qScopeGuard([&] { holidays.remove(); }); // the folder is shared
+    QVERIFY(holidays.open(QIODevice::WriteOnly));
+    QVERIFY(holidays.resize(TextFileLimit + 1)); // too large for a text file of ours
+    holidays.close();
+    TFakePlatform platform;
+    platform.Store.Values["Wallpaper"] = path.toStdString();
+    TMainForm form(platform);
+    const QStringList notices = form.StartupErrors();
+    QCOMPARE(notices.size(), 2);
+    QCOMPARE(notices[0], QStringLiteral("Bitmap image is not valid"));
+    QVERIFY2(notices[1].contains(QLatin1String("hdays.txt")), qPrintable(notices[1]));
+}
+
+void TestMainForm::holidayEditorShownModallyWithoutReload()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    QVERIFY(!form.HolidayForm); // made when first opened
+    const QImage composed = form.FScreenImage;
+    QFile file(QStringLiteral("hdays.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("01-01=New year!");
+    file.close();
+    bool shownModal = false;
+    QTimer::singleShot(0, &form, [&] {
+        THolidayForm* editor = form.HolidayForm;
+        shownModal = editor && editor->isVisible() && editor->isModal();
+        if (editor) editor->accept();
+    });
+    QTest::mouseClick(form.bHolidays, Qt::LeftButton);
+    QVERIFY(shownModal);
+    QVERIFY(!form.HolidayForm->isVisible());
+    QCOMPARE(form.FCalendar->HolidayList.Count(), 0); // loaded at start only
+    QVERIFY2(form.FScreenImage == composed, "closing the editor does not recompose");
+}
+
+void TestMainForm::aboutBoxNewEachTimeAndFreed()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    QList<QPoint> offsets;
+    for (int i = 0; i < 2; ++i) {
+        QTimer::singleShot(0, &form, [&] {
+            auto* about = qobject_cast<TAboutForm*>(QApplication::activeModalWidget());
+            QVERIFY(about);
+            offsets << about->geometry().center() - form.geometry().center();
+            about->accept();
+        });
+        QTest::mouseClick(form.bAbout, Qt::LeftButton);
+        QVERIFY(form.findChildren<TAboutForm*>().isEmpty());
+    }
+    QCOMPARE(offsets.size(), 2);
+    for (const QPoint& d : offsets)
+        QVERIFY2(d.manhattanLength() <= 4, "centred over the main window");
+}
+
+void TestMainForm::silentArgument_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("/g") << "/g" << true;
+    QTest::newRow("-G") << "-G" << true;
+    QTest::newRow("/generate") << "/generate" << true;
+    QTest::newRow("g alone") << "g" << false;
+    QTest::newRow("/x") << "/x" << false;
+    QTest::newRow("none") << "" << false;
+}
+
+void TestMainForm::silentArgument()
+{
+    QFETCH(QString, argument);
+    QFETCH(bool, silent);
+    QCOMPARE(IsSilentArgument(argument), silent);
+}
+
+void TestMainForm::silentRefresh_data()
+{
+    QTest::addColumn<TValues>("stored");
+    QTest::addColumn<bool>("pictureIsBroken");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("wallpaperSet");
+    QTest::addColumn<bool>("refused"); // the desktop does not take the picture
+    QTest::newRow("autorun by default") << TValues{} << false << 0 << true << false;
+    QTest::newRow("autorun off") << TValues{{"Calendar-Autorun", "0"}} << false << 0 << false
+                                 << false;
+    QTest::newRow("broken original picture") << TValues{} << true << 1 << false << false;
+    QTest::newRow("desktop refusing the picture") << TValues{} << false << 1 << true << true;
+}
+
+void TestMainForm::silentRefresh()
+{
+    QFETCH(TValues, stored);
+    QFETCH(bool, pictureIsBroken);
+    QFETCH(int, exitCode);
+    QFETCH(bool, wallpaperSet);
+    QFETCH(bool, refused);
+    TFakePlatform platform;
+    platform.Refuse = refused;
+    for (const auto& [name, value] : stored)
+        platform.Store.Values[name.toStdString()] = value.toStdString();
+    if (pictureIsBroken) {
+        const QString path = FCwd.filePath(QStringLiteral("broken.bmp"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("BM but nothing more");
+        f.close();
+        platform.Store.Values["Wallpaper"] = path.toStdString();
+    }
+    const QString generated = GeneratedWallpaperPath();
+    QFile::remove(generated);
+
+    QCOMPARE(RunSilent(platform), exitCode);
+    QVERIFY(FErrors.isEmpty());
+    QCOMPARE(QFile::exists(generated), wallpaperSet);
+    if (wallpaperSet) {
+        QCOMPARE(platform.WallpapersSet, std::vector<std::string>{generated.toStdString()});
+        QCOMPARE(QImage(generated).size(), QSize(1280, 1024));
+        QCOMPARE(platform.Store.WrittenNames(),
+                 (std::vector<std::string>{"Original-Wallpaper", "Wallpaper", "Original-Wallpaper",
+                                           "TileWallpaper", "WallpaperStyle"}));
+    } else {
+        QVERIFY(platform.WallpapersSet.empty());
+        QCOMPARE(platform.Store.WrittenNames(), std::vector<std::string>{"Original-Wallpaper"});
+    }
+    QFile::remove(generated);
+}
+
+QTEST_MAIN(TestMainForm)
+#include "test_mainform.moc"

@@ -1,0 +1,380 @@
+// The picture readers: formats told by content, photos read into the program's own image
+// memory, SVG drawn to cover the screen, GNOME's background slideshows at a pinned time, KDE's
+// wallpaper packages, JPEG XL where built in.
+
+#include "Picture.h"
+#include "Wallpaper.h"
+
+#include "Errors.h"
+#include "ImageMemory.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLibraryInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
+#include <cstring>
+
+#ifdef DORVANE_HAVE_JXL
+#include <jxl/encode.h>
+#include <jxl/encode_cxx.h>
+#endif
+
+namespace
+{
+
+void WriteFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+// A slideshow of two statics with a transition between them, from 1 March 2024 at 10:00
+// local time: "a" for an hour, a minute's change to "b", "b" for an hour; two hours and a
+// minute in all.
+const QByteArray Slideshow = R"(<?xml version="1.0"?>
+<background>
+  <starttime><year>2024</year><month>03</month><day>01</day>
+    <hour>10</hour><minute>00</minute><second>00</second></starttime>
+  <static><duration>3600.0</duration><file>a.png</file></static>
+  <transition type="overlay"><duration>60.0</duration><from>a.png</from><to>/pics/b.png</to>
+  </transition>
+  <static><duration>3600</duration><file>/pics/b.png</file></static>
+</background>
+)";
+
+} // namespace
+
+class TestPicture : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void formatsByContent_data();
+    void formatsByContent();
+    void photosIntoOwnMemory_data();
+    void photosIntoOwnMemory();
+    void svgCoversTheScreen();
+    void slideshowEntryAtTime_data();
+    void slideshowEntryAtTime();
+    void slideshowSizeVariant();
+    void malformedSlideshow_data();
+    void malformedSlideshow();
+    void slideshowFileLoadsItsPicture();
+    void closestSize_data();
+    void closestSize();
+    void kdePackage();
+    void jpegXl();
+
+private:
+    std::unique_ptr<QTemporaryDir> FDir;
+};
+
+void TestPicture::init()
+{
+    FDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(FDir->isValid());
+}
+
+void TestPicture::formatsByContent_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QString>("fileName");
+    // GNOME's default wallpaper is WebP; photos come as TIFF.
+    QTest::newRow("webp") << QByteArray("WEBP") << "adwaita-l.webp";
+    QTest::newRow("webp named jpg") << QByteArray("WEBP") << "photo.jpg";
+    QTest::newRow("tiff") << QByteArray("TIFF") << "scan.tif";
+}
+
+void TestPicture::formatsByContent()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QString, fileName);
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 100, 50));
+    const QString path = FDir->filePath(fileName);
+    if (!picture.save(path, format.constData(), 100)) {
+        // The Windows build links a Qt base of its own, without the extra image plugins.
+        if (QString::fromLatin1(QLibraryInfo::build()).contains(QLatin1String(" static ")))
+            QSKIP("this static Qt build has no plugin for it");
+        QFAIL("Qt's image plugins are not installed (qt6-image-formats-plugins)");
+    }
+    const QImage loaded = LoadPicture(path);
+    QCOMPARE(loaded.size(), QSize(30, 20));
+    QCOMPARE(loaded.format(), QImage::Format_RGB32);
+    const QColor c = loaded.pixelColor(15, 10);
+    QVERIFY2(std::abs(c.red() - 200) <= 4 && std::abs(c.green() - 100) <= 4 &&
+                 std::abs(c.blue() - 50) <= 4,
+             qPrintable(c.name()));
+}
+
+namespace
+{
+
+// A small picture of odd size with a different colour in every pixel, in a file of the format.
+QByteArray Encoded(const char* format, QImage::Format pixels, bool progressive = false,
+                   QImageIOHandler::Transformations turned = QImageIOHandler::TransformationNone)
+{
+    QImage picture(61, 37, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(x * 4, y * 6, (x * y) % 256, 60 + x * 3));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    writer.setTransformation(turned);
+    if (!writer.write(picture.convertToFormat(pixels))) return {};
+    return buffer.data();
+}
+
+} // namespace
+
+// JPEG and PNG photos of 32-bit colour are decoded straight into memory of the program's own,
+// which must come out as Qt's own decoding does, every pixel written; the others are left to
+// the decoder's own images.
+void TestPicture::photosIntoOwnMemory_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("ownImages");
+    const QByteArray jpeg = Encoded("jpeg", QImage::Format_RGB32);
+    QTest::newRow("jpeg") << jpeg << 1;
+    QTest::newRow("progressive jpeg") << Encoded("jpeg", QImage::Format_RGB32, true) << 1;
+    QTest::newRow("jpeg cut short") << jpeg.left(jpeg.size() * 2 / 3) << 1;
+    QTest::newRow("jpeg turned by its camera")
+        << Encoded("jpeg", QImage::Format_RGB32, false, QImageIOHandler::TransformationRotate90)
+        << 1;
+    QTest::newRow("grey jpeg") << Encoded("jpeg", QImage::Format_Grayscale8) << 0;
+    QTest::newRow("png") << Encoded("png", QImage::Format_RGB32) << 1;
+    QTest::newRow("png with alpha") << Encoded("png", QImage::Format_ARGB32) << 0;
+}
+
+void TestPicture::photosIntoOwnMemory()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, ownImages);
+    QVERIFY(!file.isEmpty());
+    const QString path = FDir->filePath(QStringLiteral("photo"));
+    WriteFile(path, file);
+    QImageReader qt(path);
+    qt.setAutoTransform(true);
+    const QImage expected = qt.read().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!expected.isNull());
+
+    // The program's memory comes filled with a pattern, which any pixel left unwritten shows.
+    const TImageMemoryProbe probe(0xA5);
+    const QImage loaded = LoadPicture(path);
+    QCOMPARE(loaded.format(), QImage::Format_RGB32);
+    QCOMPARE(loaded.size(), expected.size());
+    QVERIFY(loaded == expected);
+    QCOMPARE(probe.Taken(), ownImages);
+}
+
+// XFCE's default wallpaper is a drawing: it is rendered to cover the screen, keeping its shape.
+void TestPicture::svgCoversTheScreen()
+{
+    const QString path = FDir->filePath(QStringLiteral("xfce-shapes.svg"));
+    WriteFile(path, R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">
+  <rect width="20" height="20" fill="#ff0000"/><rect x="20" width="20" height="20" fill="#0000ff"/>
+</svg>)");
+    if (!QImageReader::supportedImageFormats().contains("svg")) {
+        // A Qt without its SVG module (the Windows build's): the drawing is a picture it cannot
+        // read, an error the program reports like any other.
+        QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, LoadPicture(path, QSize(120, 40)));
+        QSKIP("this Qt build reads no SVG");
+    }
+    const QImage image = LoadPicture(path, QSize(120, 40));
+    QCOMPARE(image.size(), QSize(120, 60));
+    QCOMPARE(image.pixel(10, 30), qRgb(255, 0, 0));
+    QCOMPARE(image.pixel(110, 30), qRgb(0, 0, 255));
+    QCOMPARE(LoadPicture(path).size(), QSize(40, 20)); // no screen: its own size
+}
+
+void TestPicture::slideshowEntryAtTime_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("expected");
+    const QDateTime start(QDate(2024, 3, 1), QTime(10, 0));
+    const QString a = QStringLiteral("a.png"); // named relative to the XML
+    QTest::newRow("at the start") << start << a;
+    QTest::newRow("first static") << start.addSecs(3599) << a;
+    QTest::newRow("transition, first half") << start.addSecs(3600 + 29) << a;
+    QTest::newRow("transition, second half") << start.addSecs(3600 + 30) << "/pics/b.png";
+    QTest::newRow("second static") << start.addSecs(3660 + 100) << "/pics/b.png";
+    QTest::newRow("next cycle") << start.addSecs(7260 * 3 + 5) << a;
+    QTest::newRow("days later, in the second static")
+        << start.addSecs(7260 * 100 + 5000) << "/pics/b.png";
+    QTest::newRow("before the start") << start.addSecs(-5000) << a;
+}
+
+void TestPicture::slideshowEntryAtTime()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QString, expected);
+    // The absolute name as the system writes one: "/pics" on Linux, "C:/pics" on Windows.
+    const QString pics = QDir::rootPath() + QStringLiteral("pics/");
+    const QByteArray xml = QByteArray(Slideshow).replace("/pics/", pics.toUtf8());
+    QCOMPARE(SlideshowPicture(xml, FDir->path(), now, QSize(1920, 1080)),
+             std::optional(
+                 QDir(FDir->path())
+                     .absoluteFilePath(QString(expected).replace(QStringLiteral("/pics/"), pics))));
+}
+
+void TestPicture::slideshowSizeVariant()
+{
+    const QByteArray xml = R"(<background>
+  <static><duration>1e9</duration><file>
+    <size width="1024" height="768">/w/1024x768.jpg</size>
+    <size width="1920" height="1080">/w/1920x1080.jpg</size>
+    <size width="3840" height="2160">/w/3840x2160.jpg</size>
+  </file></static>
+</background>)";
+    const QDateTime now = QDateTime::currentDateTime();
+    QCOMPARE(SlideshowPicture(xml, "/", now, QSize(2560, 1440)),
+             std::optional(QStringLiteral("/w/1920x1080.jpg")));
+    QCOMPARE(SlideshowPicture(xml, "/", now, QSize(1280, 1024)),
+             std::optional(QStringLiteral("/w/1024x768.jpg")));
+}
+
+void TestPicture::malformedSlideshow_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::newRow("unclosed") << QByteArray("<background><static><duration>5</duration>"
+                                            "<file>/a.png</file></static>");
+    QTest::newRow("no entries") << QByteArray("<background></background>");
+    QTest::newRow("static without a file")
+        << QByteArray("<background><static><duration>5</duration></static></background>");
+    QTest::newRow("duration not a number")
+        << QByteArray("<background><static><duration>x</duration><file>/a</file></static>"
+                      "</background>");
+    QTest::newRow("transition without its end")
+        << QByteArray("<background><transition><duration>5</duration><from>/a</from>"
+                      "</transition></background>");
+    QTest::newRow("impossible start day")
+        << QByteArray("<background><starttime><year>2024</year><month>2</month><day>31</day>"
+                      "</starttime><static><duration>5</duration><file>/a</file></static>"
+                      "</background>");
+}
+
+void TestPicture::malformedSlideshow()
+{
+    QFETCH(QByteArray, xml);
+    QCOMPARE(SlideshowPicture(xml, "/", QDateTime::currentDateTime(), QSize(100, 100)),
+             std::nullopt);
+    const QString path = FDir->filePath(QStringLiteral("broken.xml"));
+    WriteFile(path, xml);
+    QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, LoadPicture(path));
+    QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, LoadOriginalPicture(path, QSize(8, 8), 0));
+}
+
+// The desktop names the XML; the original picture is the file it shows.
+void TestPicture::slideshowFileLoadsItsPicture()
+{
+    QImage picture(12, 8, QImage::Format_RGB32);
+    picture.fill(qRgb(1, 2, 3));
+    QVERIFY(picture.save(FDir->filePath(QStringLiteral("shown.png"))));
+    const QString path = FDir->filePath(QStringLiteral("timed.xml"));
+    WriteFile(path, "<background><static><duration>10</duration><file>shown.png</file>"
+                    "</static></background>");
+    QCOMPARE(LoadOriginalPicture(path, QSize(8, 8), 0).pixel(5, 5), qRgb(1, 2, 3));
+
+    // A slideshow that names itself ends as an unreadable picture.
+    WriteFile(path, "<background><static><duration>10</duration><file>timed.xml</file>"
+                    "</static></background>");
+    QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, LoadPicture(path));
+}
+
+void TestPicture::closestSize_data()
+{
+    QTest::addColumn<QList<QSize>>("sizes");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<int>("expected");
+    const QList<QSize> kde = {{1024, 768}, {1280, 1024}, {1920, 1080}, {3840, 2160}};
+    QTest::newRow("exact") << kde << QSize(1920, 1080) << 2;
+    QTest::newRow("same aspect before a nearer size") << kde << QSize(1366, 1025) << 1;
+    QTest::newRow("4:3 screen takes the 4:3 picture") << kde << QSize(1280, 960) << 0;
+    QTest::newRow("16:9 takes the nearest 16:9") << kde << QSize(2560, 1440) << 2;
+    QTest::newRow("no equal aspect: nearest") << kde << QSize(1000, 1000) << 0;
+    QTest::newRow("no sizes") << QList<QSize>{} << QSize(100, 100) << -1;
+}
+
+void TestPicture::closestSize()
+{
+    QFETCH(QList<QSize>, sizes);
+    QFETCH(QSize, screen);
+    QFETCH(int, expected);
+    QCOMPARE(ClosestSize(sizes, screen), expected);
+}
+
+// Plasma names a package folder; its image for the screen is the picture.
+void TestPicture::kdePackage()
+{
+    const QString package = FDir->filePath(QStringLiteral("wallpapers/Next"));
+    WriteFile(package + QStringLiteral("/metadata.json"), "{}");
+    for (const auto& [name, colour] :
+         {std::pair{"1920x1080.png", qRgb(10, 0, 0)}, std::pair{"1280x1024.png", qRgb(20, 0, 0)},
+          std::pair{"1024x768.png", qRgb(30, 0, 0)}}) {
+        QImage picture(QSize(4, 4), QImage::Format_RGB32);
+        picture.fill(colour);
+        QDir().mkpath(package + QStringLiteral("/contents/images"));
+        QVERIFY(picture.save(package + QStringLiteral("/contents/images/") + name));
+    }
+    QCOMPARE(PackagePicture(package, QSize(1280, 960)),
+             std::optional(package + QStringLiteral("/contents/images/1024x768.png")));
+    QCOMPARE(LoadOriginalPicture(package, QSize(1920, 1080), 0).pixel(1, 1), qRgb(10, 0, 0));
+    // A folder that is no package stays a missing picture: the desktop colour.
+    QCOMPARE(LoadOriginalPicture(FDir->path(), QSize(4, 4), 0x00FF00).pixel(1, 1), qRgb(0, 255, 0));
+}
+
+void TestPicture::jpegXl()
+{
+#ifdef DORVANE_HAVE_JXL
+    // A lossless 6 x 4 picture, encoded here.
+    const JxlEncoderPtr encoder = JxlEncoderMake(nullptr);
+    JxlBasicInfo info;
+    JxlEncoderInitBasicInfo(&info);
+    info.xsize = 6;
+    info.ysize = 4;
+    info.bits_per_sample = 8;
+    info.num_color_channels = 3;
+    info.uses_original_profile = JXL_TRUE;
+    QCOMPARE(JxlEncoderSetBasicInfo(encoder.get(), &info), JXL_ENC_SUCCESS);
+    JxlColorEncoding colour;
+    JxlColorEncodingSetToSRGB(&colour, JXL_FALSE);
+    QCOMPARE(JxlEncoderSetColorEncoding(encoder.get(), &colour), JXL_ENC_SUCCESS);
+    JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder.get(), nullptr);
+    QCOMPARE(JxlEncoderSetFrameLossless(settings, JXL_TRUE), JXL_ENC_SUCCESS);
+    QByteArray pixels;
+    for (int i = 0; i < 6 * 4; ++i)
+        pixels += QByteArray("\x20\x80\xF0", 3);
+    const JxlPixelFormat format = {3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    QCOMPARE(JxlEncoderAddImageFrame(settings, &format, pixels.constData(), size_t(pixels.size())),
+             JXL_ENC_SUCCESS);
+    JxlEncoderCloseInput(encoder.get());
+    QByteArray encoded(4096, '\0');
+    uint8_t* next = reinterpret_cast<uint8_t*>(encoded.data());
+    size_t avail = size_t(encoded.size());
+    QCOMPARE(JxlEncoderProcessOutput(encoder.get(), &next, &avail), JXL_ENC_SUCCESS);
+    encoded.truncate(encoded.size() - qsizetype(avail));
+
+    const QString path = FDir->filePath(QStringLiteral("gnome-44.jxl"));
+    WriteFile(path, encoded);
+    const QImage image = LoadPicture(path);
+    QCOMPARE(image.size(), QSize(6, 4));
+    QCOMPARE(image.pixel(5, 3), qRgb(0x20, 0x80, 0xF0));
+    WriteFile(path, encoded.left(encoded.size() / 2)); // cut short
+    QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, LoadPicture(path));
+#else
+    QSKIP("built without libjxl: JPEG XL pictures count as unreadable");
+#endif
+}
+
+QTEST_MAIN(TestPicture)
+#include "test_picture.moc"
