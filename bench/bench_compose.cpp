@@ -42,7 +42,7 @@ template <class Load> void LoadLoop(benchmark::State& state, Load load)
 }
 
 // Reading the original picture at start. Compare with BM_CopyScreen_3840x2160; the goal is at
-// most three copies. Timed by the clock: a picture this large is read by two threads.
+// most three copies.
 void BM_LoadPicture_3840x2160(benchmark::State& state)
 {
     LoadLoop(state, [](const QString& path) { return LoadPicture(path); });

@@ -2,7 +2,7 @@
 // GIO, loaded at its first use. Linked to the program, it and the six libraries it brings took
 // some 3 ms of every start on every desktop before the program's first line; loaded here, only
 // the desktops that keep their settings through it pay (the GNOME family's GSettings, XFCE's
-// settings daemon on the session bus), and on the warm-up's thread.
+// settings daemon on the session bus).
 // Include it before any Qt header: Qt's "signals" keyword would otherwise rename a member of
 // GLib's.
 
