@@ -12,11 +12,6 @@
 namespace
 {
 
-// The track bar's range in the main window.
-constexpr int kTrackBarMax = 64;
-// The items of the window's style box: vertical and horizontal.
-constexpr int kStyleItems = 2;
-
 // Runs one step; what it throws is recorded and ends only that step.
 template <class TStep> void Step(QList<TComposeError>& errors, TStep step)
 {
@@ -71,7 +66,7 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
     calendar.MonthFont.Color = 0xFFFFFF;
     calendar.ShowToday = s.ShowToday;
     calendar.FiveDays = s.FiveDays;
-    calendar.Style = s.Style >= 0 && s.Style < kStyleItems ? s.Style : -1;
+    calendar.Style = s.Style >= 0 && s.Style < kCalendarStyles ? s.Style : -1;
     Step(c.Errors, [&] { calendar.SetHollyDays(QStringLiteral("hdays.txt")); });
     Step(c.Errors, [&] { calendar.Render(); });
     calendar.TodayColor = s.TodayColor & 0xFFFFFF;
@@ -90,7 +85,7 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
             DrawBackground(c.Screen, c.Original, s.TileWallpaper, s.WallpaperStyle, c.Desktop);
         }
         calendar.DrawOnto(c.Screen, s.CalendarTop, s.CalendarLeft,
-                          AlphaFromTrackBar(std::clamp(s.Transparency, 0, kTrackBarMax)));
+                          AlphaFromTrackBar(std::clamp(s.Transparency, 0, kTransparencyMax)));
     });
     return c;
 }

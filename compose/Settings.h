@@ -17,6 +17,11 @@ constexpr int kMinStoredFontSize = 1;
 constexpr int kMinChosenFontSize = 6;
 constexpr int kMaxFontSize = 144;
 
+// The transparency track bar's range is 0..kTransparencyMax; the calendar styles are vertical (0)
+// and horizontal (1).
+constexpr int kTransparencyMax = 64;
+constexpr int kCalendarStyles = 2;
+
 // The character set of the system's menu font, the default of the calendar font. Qt fonts carry
 // none; DEFAULT_CHARSET stands for "whatever the font matcher picks".
 constexpr int kMenuFontCharset = 1;

@@ -46,8 +46,6 @@ constexpr int kPanelFrame = 7;
 constexpr int kConfigDesignWidth = 137;
 constexpr QSize kColumnDesign(121, 617);
 constexpr int kColumnMargin = 8;
-// The track bar's range.
-constexpr int kTrackBarMax = 64;
 
 QColor ToQColor(TColor c)
 {
@@ -280,7 +278,7 @@ void TMainForm::CreateComponents()
     lTrans = label("lTrans", "Transparency", 8, 168);
     TrackBar = Named(new QSlider(Qt::Horizontal, column), "TrackBar");
     place(TrackBar, QRect(0, 184, kColumnDesign.width(), 20), TColumnPlace::ToRightEdge);
-    TrackBar->setRange(0, kTrackBarMax);
+    TrackBar->setRange(0, kTransparencyMax);
     TrackBar->setValue(48);
     TrackBar->setTickPosition(QSlider::NoTicks);
     lFirstDay = label("lFirstDay", "First day of week", 8, 208);
