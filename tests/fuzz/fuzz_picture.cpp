@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "Errors.h"
-#include "Wallpaper.h"
+#include "Picture.h"
 
 #include <QGuiApplication>
 #include <QImage>
