@@ -85,9 +85,11 @@ THolidayForm::THolidayForm(QWidget* parent) : QDialog(parent)
     setTabOrder(bOk, bCancel);
     setTabOrder(bCancel, Memo1);
 
-    // Save first, then close: an error box appears over the still open editor.
-    connect(bOk, &QPushButton::clicked, this, &THolidayForm::bOkClick);
-    connect(bOk, &QPushButton::clicked, this, &QDialog::accept);
+    // Save first, and close only once saved: a failed save leaves the typed lines in the open
+    // editor, to be saved elsewhere or once the folder can be written.
+    connect(bOk, &QPushButton::clicked, this, [this] {
+        if (bOkClick()) accept();
+    });
     connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -103,6 +105,11 @@ void THolidayForm::FitCaptions()
 
 void THolidayForm::FormShow()
 {
+    // No list yet is the usual first opening, not an error: the editor starts empty.
+    if (!QFileInfo::exists(HolidayFile) && !QFileInfo(HolidayFile).isSymLink()) {
+        Memo1->clear();
+        return;
+    }
     QByteArray bytes;
     try {
         // As the calendar reads it: a FIFO or a device in its place must not hang the window.
@@ -119,7 +126,7 @@ void THolidayForm::FormShow()
     Memo1->setPlainText(text);
 }
 
-void THolidayForm::bOkClick()
+bool THolidayForm::bOkClick()
 {
     // The raw text keeps every character as typed (toPlainText would turn no-break spaces into
     // spaces); only the paragraph breaks between lines become CR LF.
@@ -135,8 +142,11 @@ void THolidayForm::bOkClick()
     // Flushed here and checked: commit() alone overlooks a write that fails while flushing its
     // buffer and would put a cut-off list in place of the old one.
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        !file.commit())
+        !file.commit()) {
         ShowErrorBox(EFCreateError(path, file.errorString()).Text());
+        return false;
+    }
+    return true;
 }
 
 void THolidayForm::showEvent(QShowEvent* event)

@@ -24,10 +24,11 @@ public:
     void FitCaptions();
 
 public slots:
-    // Loads "hdays.txt" into the text box; runs each time the editor is shown.
+    // Loads "hdays.txt" into the text box; runs each time the editor is shown. Without the file
+    // the text box starts empty.
     void FormShow();
-    // Writes the text box to "hdays.txt".
-    void bOkClick();
+    // Writes the text box to "hdays.txt"; false, after the error box, when that failed.
+    bool bOkClick();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QIntValidator>
 #include <QLabel>
 #include <QMessageBox>
@@ -80,6 +81,15 @@ TFont FromDialogFont(const QFont& q, const TFont& previous)
     return f;
 }
 
+// A chosen file that holds no picture: which file, and why it was not taken.
+QString NoPictureText(const QString& path)
+{
+    return Lang
+        .Translate(QStringLiteral("The file \"%1\" is not a picture in a format the "
+                                  "program can read. The previous picture is kept."))
+        .arg(QDir::toNativeSeparators(path));
+}
+
 template <class T> T* Named(T* object, const char* name)
 {
     object->setObjectName(QString::fromLatin1(name));
@@ -96,12 +106,28 @@ bool TOpenPictureDialog::Execute(QWidget* parent)
     if (Runner) {
         chosen = Runner(parent, *this);
     } else {
-        const QString name = QFileDialog::getOpenFileName(parent, QString(), FileName, Filter);
+        const QString name = QFileDialog::getOpenFileName(
+            parent, QString(), FileName, Filter.isEmpty() ? PictureDialogFilter() : Filter);
         if (!name.isEmpty()) chosen = name;
     }
     if (!chosen) return false;
     FileName = *chosen;
     return true;
+}
+
+QString PictureDialogFilter()
+{
+    QStringList patterns;
+    for (const QByteArray& suffix : QImageReader::supportedImageFormats())
+        patterns.append(QStringLiteral("*.") + QString::fromLatin1(suffix).toLower());
+    // Read by the program's own readers, not Qt's: JPEG XL, and the desktop's slideshows.
+    for (const char* own : {"*.jxl", "*.xml"})
+        patterns.append(QString::fromLatin1(own));
+    patterns.removeDuplicates();
+    patterns.sort();
+    return Lang.Translate(QStringLiteral("Pictures")) + QStringLiteral(" (") +
+           patterns.join(QLatin1Char(' ')) + QStringLiteral(");;") +
+           Lang.Translate(QStringLiteral("All files")) + QStringLiteral(" (*)");
 }
 
 TFontDialog::TFontDialog(QObject* owner) : QObject(owner) {}
@@ -590,8 +616,17 @@ void TMainForm::ReRender()
 void TMainForm::bWpOriginalClick()
 {
     if (!OpenPicDialog->Execute(this)) return;
-    FOriginalPath = OpenPicDialog->FileName;
-    FOriginalImage = LoadPicture(FOriginalPath, FScreenImage.size());
+    const QString chosen = OpenPicDialog->FileName;
+    QImage picture;
+    try {
+        picture = LoadPicture(chosen, FScreenImage.size());
+    } catch (const EInvalidGraphic&) {
+        // The previous picture and its path stay: a file that is no picture must not become the
+        // picture saved for the next start.
+        throw EDorvaneError(NoPictureText(chosen));
+    }
+    FOriginalPath = chosen;
+    FOriginalImage = std::move(picture);
     RenderImage();
 }
 
@@ -702,6 +737,8 @@ void TMainForm::WPImageMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int X, in
         const QImage shown = WPImage->grab(QRect(X, Y, 1, 1)).toImage();
         panel->setColor(QColor::fromRgb(shown.pixel(0, 0)));
         button->setChecked(false);
+        // Drawn at once, so that the preview and the next "Set Wallpaper" show the picked colour.
+        RenderImage();
         return;
     }
     const long double screenW = FScreenImage.width();
@@ -710,14 +747,10 @@ void TMainForm::WPImageMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int X, in
     // bounded first so that the scaling cannot overflow.
     const int top = int(std::nearbyint(screenH / h * std::clamp(Y, -h, 2 * h)));
     const int left = int(std::nearbyint(screenW / w * std::clamp(X, -w, 2 * w)));
-    if (inside) {
-        FCalendarTop = top;
-        FCalendarLeft = left;
-    } else {
-        // Outside the preview the calendar's whole rectangle stays on the screen where it fits.
-        FCalendarTop = std::clamp(top, 0, std::max(0, FScreenImage.height() - FCalendar->Height()));
-        FCalendarLeft = std::clamp(left, 0, std::max(0, FScreenImage.width() - FCalendar->Width()));
-    }
+    // Wherever the click, the calendar's whole rectangle stays on the screen where it fits: a
+    // click near the right or bottom edge must not push most of it off.
+    FCalendarTop = std::clamp(top, 0, std::max(0, FScreenImage.height() - FCalendar->Height()));
+    FCalendarLeft = std::clamp(left, 0, std::max(0, FScreenImage.width() - FCalendar->Width()));
     RenderImage();
 }
 
@@ -760,7 +793,12 @@ THolidayForm* TMainForm::HolidayEditor()
 
 void TMainForm::bHolidaysClick()
 {
-    HolidayEditor()->exec();
+    if (HolidayEditor()->exec() != QDialog::Accepted) return;
+    // The list just saved is shown at once, as the next start and the refresh would show it; a
+    // list removed meanwhile leaves no holidays.
+    FCalendar->HolidayList.Clear();
+    FCalendar->SetHollyDays(QStringLiteral("hdays.txt"));
+    ReRender();
 }
 
 void TMainForm::bAboutClick()

@@ -33,7 +33,8 @@ class TOpenPictureDialog : public QObject
     Q_OBJECT
 public:
     explicit TOpenPictureDialog(QObject* owner);
-    QString Filter = QStringLiteral("Bitmaps (*.bmp)");
+    // Empty: every kind of picture the program reads, then all files (PictureDialogFilter).
+    QString Filter;
     QString FileName;
     std::function<std::optional<QString>(QWidget* parent, const TOpenPictureDialog& self)> Runner;
     // True when a file was chosen (then in FileName).
@@ -59,6 +60,10 @@ public:
     std::function<std::optional<TColor>(QWidget* parent, TColor current)> Runner;
     bool Execute(QWidget* parent);
 };
+
+// The picture dialog's filter: the name patterns of every picture the program reads (Qt's
+// readers and plugins, JPEG XL, background slideshows), then all files, in the current language.
+QString PictureDialogFilter();
 
 // Item index of a combo box as its text shows it: the item whose text the box holds, or -1
 // when typed text matches no item.

@@ -80,7 +80,7 @@ private slots:
         SetErrorBoxHook(nullptr);
     }
 
-    void missingFileShowsErrorThenOkCreatesIt()
+    void missingFileOpensEmptyThenOkCreatesIt()
     {
         THolidayForm form;
         // The normal way in: a modal showing, ended by the user's Ok.
@@ -90,11 +90,7 @@ private slots:
         });
         QCOMPARE(form.exec(), int(QDialog::Accepted));
 
-        QCOMPARE(FErrors.size(), 1);
-        const QString expected =
-            QStringLiteral("Cannot open file \"%1\". ").arg(QDir::toNativeSeparators(Path()));
-        QVERIFY2(FErrors[0].startsWith(expected), qPrintable(FErrors[0]));
-        QVERIFY2(FErrors[0].size() > expected.size(), "the system's reason is missing");
+        QCOMPARE(FErrors, QStringList()); // no list yet is no error
         QCOMPARE(ReadAll(Path()), QByteArray("01-01=New year!"));
     }
 
@@ -260,7 +256,8 @@ private slots:
                          FErrors[0].contains(expected.mid(19)),
                      qPrintable(FErrors[0]));
         QVERIFY2(!FErrors[0].endsWith(QStringLiteral(". ")), "the system's reason is missing");
-        QVERIFY2(!form.isVisible(), "the editor closes all the same");
+        QVERIFY2(form.isVisible(), "the editor stays open with the typed lines");
+        QVERIFY(form.Memo1->toPlainText().contains(QString(200, QLatin1Char('x'))));
         if (setup == "folder") {
             QVERIFY(QFileInfo(Path()).isDir());
             QCOMPARE(ReadAll(Path() + "/inside.txt"), old);
@@ -291,7 +288,7 @@ private slots:
         QVERIFY(lock.Ok());
         THolidayForm form;
         form.show();
-        FErrors.clear(); // a missing list is reported on showing
+        FErrors.clear();
         form.Memo1->setPlainText(QStringLiteral("12-25=C"));
         {
             const tests::TUnprivileged tester;
