@@ -3,6 +3,7 @@
 #include "CaptionFit.h"
 #include "ErrorBox.h"
 #include "Errors.h"
+#include "MultiLang.h"
 #include "RegularFile.h"
 #include "StringList.h"
 
@@ -12,6 +13,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -82,6 +84,13 @@ THolidayForm::THolidayForm(QWidget* parent) : QDialog(parent)
     Memo1->setTabChangesFocus(true);
     Memo1->installEventFilter(this);
 
+    AskDiscard = [](QWidget* owner, const QString& text) {
+        QMessageBox box(QMessageBox::Question, owner->windowTitle(), text,
+                        QMessageBox::Yes | QMessageBox::No, owner);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    };
+
     setTabOrder(bOk, bCancel);
     setTabOrder(bCancel, Memo1);
 
@@ -108,6 +117,7 @@ void THolidayForm::FormShow()
     // No list yet is the usual first opening, not an error: the editor starts empty.
     if (!QFileInfo::exists(HolidayFile) && !QFileInfo(HolidayFile).isSymLink()) {
         Memo1->clear();
+        Memo1->document()->setModified(false);
         return;
     }
     QByteArray bytes;
@@ -124,6 +134,7 @@ void THolidayForm::FormShow()
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     Memo1->setPlainText(text);
+    Memo1->document()->setModified(false); // what Escape would throw away starts here
 }
 
 bool THolidayForm::bOkClick()
@@ -172,6 +183,12 @@ bool THolidayForm::eventFilter(QObject* watched, QEvent* event)
 
 void THolidayForm::keyPressEvent(QKeyEvent* event)
 {
-    if (event->matches(QKeySequence::Cancel)) return;
-    QDialog::keyPressEvent(event);
+    if (!event->matches(QKeySequence::Cancel)) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    if (Memo1->document()->isModified() &&
+        !AskDiscard(this, Lang.Translate(QStringLiteral("Discard the changes to the holidays?"))))
+        return;
+    reject();
 }

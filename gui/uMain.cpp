@@ -22,6 +22,7 @@
 #include <QImageReader>
 #include <QIntValidator>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -47,6 +49,9 @@ constexpr int kPanelFrame = 7;
 constexpr int kConfigDesignWidth = 137;
 constexpr QSize kColumnDesign(121, 617);
 constexpr int kColumnMargin = 8;
+// Screen pixels an arrow key moves the calendar, without and with Shift.
+constexpr int kKeyStep = 8;
+constexpr int kBigKeyStep = 64;
 
 QColor ToQColor(TColor c)
 {
@@ -221,6 +226,8 @@ void TMainForm::CreateComponents()
     configLayout->setContentsMargins(0, 0, 0, 0); // the panel's frame is its contents margins
     ScrollBox = Named(new QScrollArea(pConfig), "ScrollBox");
     ScrollBox->setFrameShape(QFrame::NoFrame);
+    // Not a Tab stop of its own (it would show no focus); it scrolls to the focused control.
+    ScrollBox->setFocusPolicy(Qt::NoFocus);
     ScrollBox->setWidgetResizable(false);
     ScrollBox->viewport()->setAutoFillBackground(false);
     configLayout->addWidget(ScrollBox);
@@ -240,6 +247,8 @@ void TMainForm::CreateComponents()
     pD->setColor(ToQColor(FPlatform.DesktopColor()));
     WPImage = Named(new TPaintBox(pD), "WPImage");
     WPImage->setToolTip(QStringLiteral("Click here to put calendar"));
+    // The arrow keys move the calendar while the preview has the focus.
+    WPImage->setFocusPolicy(Qt::StrongFocus);
 
     Splitter1->addWidget(pConfig);
     Splitter1->addWidget(pImage);
@@ -268,6 +277,7 @@ void TMainForm::CreateComponents()
     auto colorPanel = [column, place](const char* name, const char* text, int y, TColor color) {
         auto* p = Named(new TPanel(column), name);
         p->SetSingleBorder();
+        p->setFocusPolicy(Qt::StrongFocus); // Space or Enter opens the colour dialog
         p->setText(QString::fromLatin1(text));
         p->setColor(ToQColor(color));
         place(p, QRect(8, y, 84, 25), TColumnPlace::ColourPanel);
@@ -334,6 +344,9 @@ void TMainForm::CreateComponents()
     FontDialog->Font.Name = QStringLiteral("Arial Black");
     FontDialog->Font.Size = 16;
     ColorDialog = Named(new TColorDialog(this), "ColorDialog");
+    // The preview comes first in the focus chain (it was made first) but is the last Tab stop:
+    // the window opens with the focus on the column's first control.
+    bWpOriginal->setFocus();
     FitColumn();
 }
 
@@ -432,6 +445,9 @@ void TMainForm::ConnectHandlers()
             [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
                 Guarded([&] { WPImageMouseUp(b, s, x, y); });
             });
+    connect(WPImage, &TPaintBox::arrowKey, this, [this](int dx, int dy, Qt::KeyboardModifiers s) {
+        Guarded([&] { WPImageArrowKey(dx, dy, s); });
+    });
     pImage->installEventFilter(this);
     pConfig->installEventFilter(this);
     on(bSetWP, &QPushButton::clicked, &TMainForm::bSetWPClick);
@@ -531,10 +547,31 @@ void TMainForm::FormCreate()
     FCreating = false;
 }
 
+QString SystemLanguage(const QStringList& languages, const QLocale& locale)
+{
+    // The language files are named by the language in its own words, some with the country.
+    // The language's main locale gives its plain name ("Deutsch", also for Austria's).
+    const QString language = QLocale(locale.language()).nativeLanguageName();
+    const QString withCountry =
+        language + QStringLiteral(" (") + locale.nativeTerritoryName() + QLatin1Char(')');
+    for (const QString& wanted : {withCountry, language})
+        for (const QString& name : languages)
+            if (name.compare(wanted, Qt::CaseInsensitive) == 0) return name;
+    return QString();
+}
+
 void TMainForm::StartupLanguageSteps()
 {
     FCreating = true; // errors wait for the window like those of FormCreate
     Lang.StoreDefaults();
+    // A first start, with no language stored yet, speaks the system's language where a file
+    // for it is there.
+    Guarded([&] {
+        if (FPlatform.OpenKey()->ReadRaw("Calendar-Language")) return;
+        if (const QString system = SystemLanguage(Lang.Languages.Lines(), QLocale::system());
+            !system.isEmpty())
+            FStoredLanguage = system;
+    });
     {
         const QSignalBlocker block(cbLanguage);
         cbLanguage->clear();
@@ -720,6 +757,14 @@ void TMainForm::WPImagePaint()
         p.fillRect(WPImage->rect(), pD->color());
     else
         p.drawImage(WPImage->rect(), FScreenImage);
+    if (WPImage->hasFocus()) {
+        // Black and white dashes show on any picture.
+        const QRect r = WPImage->rect().adjusted(1, 1, -2, -2);
+        p.setPen(QPen(Qt::white, 1));
+        p.drawRect(r);
+        p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        p.drawRect(r);
+    }
 }
 
 void TMainForm::WPImageMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)
@@ -747,8 +792,22 @@ void TMainForm::WPImageMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int X, in
     // bounded first so that the scaling cannot overflow.
     const int top = int(std::nearbyint(screenH / h * std::clamp(Y, -h, 2 * h)));
     const int left = int(std::nearbyint(screenW / w * std::clamp(X, -w, 2 * w)));
-    // Wherever the click, the calendar's whole rectangle stays on the screen where it fits: a
-    // click near the right or bottom edge must not push most of it off.
+    PlaceCalendar(left, top);
+}
+
+void TMainForm::WPImageArrowKey(int dx, int dy, Qt::KeyboardModifiers Shift)
+{
+    const int step = Shift & Qt::ShiftModifier ? kBigKeyStep : kKeyStep;
+    // Moved from where it shows: a stored place off the screen comes back onto it.
+    const int left = std::clamp(FCalendarLeft, 0, FScreenImage.width());
+    const int top = std::clamp(FCalendarTop, 0, FScreenImage.height());
+    PlaceCalendar(left + dx * step, top + dy * step);
+}
+
+void TMainForm::PlaceCalendar(int left, int top)
+{
+    // The calendar's whole rectangle stays on the screen where it fits: a click near the right
+    // or bottom edge must not push most of it off.
     FCalendarTop = std::clamp(top, 0, std::max(0, FScreenImage.height() - FCalendar->Height()));
     FCalendarLeft = std::clamp(left, 0, std::max(0, FScreenImage.width() - FCalendar->Width()));
     RenderImage();
@@ -777,6 +836,11 @@ void TMainForm::bSetWPClick()
 {
     ApplyWallpaper(FScreenImage, GeneratedWallpaperPath(), FOriginalPath, FTileWallpaper,
                    FWallpaperStyle, FPlatform);
+    if (FPlatform.WallpaperFailed()) return; // the platform has said why
+    // A brief word under the button: the desktop itself may be hidden behind the window.
+    QToolTip::showText(bSetWP->mapToGlobal(QPoint(0, bSetWP->height())),
+                       Lang.Translate(QStringLiteral("The wallpaper is set.")), bSetWP, QRect(),
+                       3000);
 }
 
 THolidayForm* TMainForm::HolidayEditor()

@@ -18,6 +18,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLocale;
 class QPushButton;
 class QScrollArea;
 class QSlider;
@@ -64,6 +65,10 @@ public:
 // The picture dialog's filter: the name patterns of every picture the program reads (Qt's
 // readers and plugins, JPEG XL, background slideshows), then all files, in the current language.
 QString PictureDialogFilter();
+
+// The language of the list that the locale speaks: its own name with the country first
+// ("Português (Brasil)"), then alone ("Deutsch"); empty when none.
+QString SystemLanguage(const QStringList& languages, const QLocale& locale);
 
 // Item index of a combo box as its text shows it: the item whose text the box holds, or -1
 // when typed text matches no item.
@@ -171,6 +176,9 @@ public slots:
     void ch5daysClick();
     void WPImagePaint();
     void WPImageMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    // An arrow key on the focused preview moves the calendar a few screen pixels, with Shift
+    // a bigger step.
+    void WPImageArrowKey(int dx, int dy, Qt::KeyboardModifiers Shift);
     void pImageResize();
     void bSetWPClick();
     void bHolidaysClick();
@@ -186,6 +194,8 @@ private:
     void CreateComponents();
     void ConnectHandlers();
     void ColorPanelClick(TPanel* panel);
+    // Puts the calendar's top-left corner there, kept wholly on the screen, and recomposes.
+    void PlaceCalendar(int left, int top);
     void ReRender();
     // Runs a handler body; an error goes to the error box, or to the start-up errors while the
     // window is being created. Nothing crosses the event loop.

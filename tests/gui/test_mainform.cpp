@@ -29,6 +29,7 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 #include <climits>
 
@@ -85,6 +86,8 @@ private slots:
     void pickTakesPreviewPixel();
     void pickOutsidePreviewChangesNothing();
     void pickButtonsFormOneGroup();
+    void keyboardReachesEveryControl();
+    void keyboardWorksTheColoursAndThePreview();
 
     void guardedHandlersWriteCalendar_data();
     void guardedHandlersWriteCalendar();
@@ -123,6 +126,8 @@ private slots:
     void startupNoticesInReadingOrder();
     void languageBoxSelectsStoredNameIgnoringCase();
     void languageBoxAppliesEachText();
+    void systemLanguageFromLocale_data();
+    void systemLanguageFromLocale();
     void holidayEditorOkShowsTheSavedList_data();
     void holidayEditorOkShowsTheSavedList();
     void aboutBoxNewEachTimeAndFreed();
@@ -361,6 +366,91 @@ void TestMainForm::pickButtonsFormOneGroup()
     QCOMPARE(downs(), (QList<bool>{false, false, true}));
     QTest::mouseClick(form.sbPickColorT, Qt::LeftButton); // the down one stays down
     QCOMPARE(downs(), (QList<bool>{false, false, true}));
+}
+
+void TestMainForm::keyboardReachesEveryControl()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const QList<QWidget*> controls = {form.bWpOriginal,    form.bFont,        form.ShapeColor,
+                                      form.sbPickColorC,   form.pHollyColor,  form.sbPickColorH,
+                                      form.pTodayColor,    form.sbPickColorT, form.TrackBar,
+                                      form.cbFirstWeekDay, form.cbHoliday,    form.bHolidays,
+                                      form.ChBoxToday,     form.rgPosition,   form.bSetWP,
+                                      form.ChBoxEnable,    form.cbStyle,      form.ch5days,
+                                      form.cbLanguage,     form.bAbout,       form.WPImage};
+    // The control a focused widget belongs to (a combo box's line, a group's radio button).
+    auto control = [&](QWidget* w) {
+        while (w && !controls.contains(w))
+            w = w->parentWidget();
+        return w;
+    };
+    QCOMPARE(QApplication::focusWidget(), form.bWpOriginal); // where the window opens
+    QList<QWidget*> reached;
+    for (int i = 0; i < 2 * controls.size(); ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QWidget* c = control(focused);
+        QVERIFY2(c, qPrintable(QStringLiteral("Tab stops at %1, no control of the window")
+                                   .arg(focused->metaObject()->className())));
+        if (reached.contains(c)) break;
+        reached.append(c);
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    QCOMPARE(reached, controls);
+
+    // The focus shows on the window's own controls as on Qt's.
+    for (QWidget* own : QList<QWidget*>{form.ShapeColor, form.pTodayColor, form.WPImage}) {
+        own->setFocus();
+        const QImage focused = own->grab().toImage();
+        form.bFont->setFocus();
+        QVERIFY2(own->grab().toImage() != focused, qPrintable(own->objectName()));
+    }
+}
+
+void TestMainForm::keyboardWorksTheColoursAndThePreview()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.ColorDialog->Runner = [](QWidget*, TColor) { return std::optional<TColor>(0x123456); };
+    QImage before = form.FScreenImage.copy();
+    form.pHollyColor->setFocus();
+    QTest::keyClick(form.pHollyColor, Qt::Key_Space);
+    QCOMPARE(form.pHollyColor->color(), QColor::fromRgb(ColorToRgb(0x123456)));
+    QVERIFY(form.FScreenImage != before);
+
+    form.sbPickColorT->setFocus();
+    QTest::keyClick(form.sbPickColorT, Qt::Key_Space);
+    QVERIFY(form.sbPickColorT->isChecked());
+    form.sbPickColorT->setChecked(false);
+
+    // Arrow keys move the calendar on the screen, Shift in bigger steps, never off it.
+    struct TKey {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QPoint place;
+    };
+    const int farRight = 1280 - form.FCalendar->Width();
+    QCOMPARE(QPoint(form.FCalendarLeft, form.FCalendarTop), QPoint(852, 10));
+    form.WPImage->setFocus();
+    for (const TKey& k :
+         {TKey{Qt::Key_Right, {}, QPoint(860, 10)},
+          TKey{Qt::Key_Down, Qt::ShiftModifier, QPoint(860, 74)},
+          TKey{Qt::Key_Up, Qt::ShiftModifier, QPoint(860, 10)},
+          TKey{Qt::Key_Up, {}, QPoint(860, 2)}, TKey{Qt::Key_Up, {}, QPoint(860, 0)},
+          TKey{Qt::Key_Right, Qt::ShiftModifier, QPoint(std::min(924, farRight), 0)},
+          TKey{Qt::Key_Left, {}, QPoint(std::min(924, farRight) - 8, 0)}}) {
+        before = form.FScreenImage.copy();
+        QTest::keyClick(form.WPImage, k.key, k.modifiers);
+        QCOMPARE(QPoint(form.FCalendarLeft, form.FCalendarTop), k.place);
+        QVERIFY2(form.FScreenImage != before, "the move is shown at once");
+    }
 }
 
 void TestMainForm::guardedHandlersWriteCalendar_data()
@@ -861,6 +951,7 @@ void TestMainForm::actionShownInPreviewWallpaperAndNextStart()
     QFile::remove(generated);
     QTest::mouseClick(form.bSetWP, Qt::LeftButton);
     QVERIFY(FErrors.isEmpty());
+    QCOMPARE(QToolTip::text(), QStringLiteral("The wallpaper is set."));
     QCOMPARE(QImage(generated).convertToFormat(QImage::Format_RGB32),
              form.FScreenImage.convertToFormat(QImage::Format_RGB32));
     QFile::remove(generated);
@@ -1218,6 +1309,38 @@ void TestMainForm::holidayEditorOkShowsTheSavedList()
     QVERIFY(!form.HolidayForm->isVisible());
     QCOMPARE(form.FCalendar->HolidayList.Count(), ok ? 1 : 0);
     QCOMPARE(form.FScreenImage != composed, ok);
+}
+
+void TestMainForm::systemLanguageFromLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("German") << "de_DE"
+                            << "Deutsch";
+    QTest::newRow("German of Austria") << "de_AT"
+                                       << "Deutsch";
+    QTest::newRow("Portuguese of Brazil") << "pt_BR"
+                                          << "Português (Brasil)";
+    QTest::newRow("Portuguese of Portugal, no file") << "pt_PT"
+                                                     << "";
+    QTest::newRow("Russian") << "ru_RU"
+                             << "Русский";
+    QTest::newRow("Czech") << "cs_CZ"
+                           << "Čeština";
+    QTest::newRow("Swedish") << "sv_SE"
+                             << "Svenska";
+    QTest::newRow("English: the built-in texts") << "en_US"
+                                                 << "";
+}
+
+void TestMainForm::systemLanguageFromLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, language);
+    const QStringList shipped = {"< Default >", "Deutsch",    "Español", "Français",
+                                 "Italiano",    "Nederlands", "Polski",  "Português (Brasil)",
+                                 "Svenska",     "Čeština",    "Русский"};
+    QCOMPARE(SystemLanguage(shipped, QLocale(locale)), language);
 }
 
 void TestMainForm::aboutBoxNewEachTimeAndFreed()

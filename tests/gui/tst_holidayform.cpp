@@ -354,12 +354,39 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), ok);
         QCOMPARE(memo->toPlainText(), QStringLiteral("01-01=A"));
 
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QVERIFY2(form.isVisible(), "Escape must not discard the edit");
-
         QTest::keyClick(ok, Qt::Key_Return);
         QVERIFY(!form.isVisible());
         QCOMPARE(form.result(), int(QDialog::Accepted));
+    }
+
+    void escapeClosesButAsksBeforeThrowingAwayAnEdit()
+    {
+        WriteAll(Path(), "01-01=A");
+        THolidayForm form;
+        QStringList asked;
+        bool discard = false;
+        form.AskDiscard = [&](QWidget*, const QString& text) {
+            asked << text;
+            return discard;
+        };
+        // Unchanged: Escape closes at once.
+        form.show();
+        QTest::keyClick(form.Memo1, Qt::Key_Escape);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QVERIFY(asked.isEmpty());
+
+        // Edited: only once the user agrees, and the file stays as it was.
+        form.show();
+        QTest::keyClicks(form.Memo1, QStringLiteral("X"));
+        QTest::keyClick(form.Memo1, Qt::Key_Escape);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(form.isVisible(), "the edit stays when the user says No");
+        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("X01-01=A"));
+        discard = true;
+        QTest::keyClick(form.Memo1, Qt::Key_Escape);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(ReadAll(Path()), QByteArray("01-01=A"));
     }
 
     void instructionStaysInsideItsFrame()
