@@ -75,6 +75,12 @@ TAboutForm::TAboutForm(QWidget* parent)
     lProgramName->move(8, 8);
     lProgramName->adjustSize();
 
+    // The version as built, so that a report can name it.
+    lVersion = new QLabel(QStringLiteral(DORVANE_VERSION), this);
+    lVersion->setObjectName(QStringLiteral("lVersion"));
+    lVersion->move(8, lProgramName->geometry().bottom() + 4);
+    lVersion->adjustSize();
+
     lWebsite = new TLinkLabel(Website, this, [this] { lWebsiteClick(); });
     lWebsite->setObjectName(QStringLiteral("lWebsite"));
     lWebsite->move(8, 192);

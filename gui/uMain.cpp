@@ -49,6 +49,8 @@ constexpr int kPanelFrame = 7;
 constexpr int kConfigDesignWidth = 137;
 constexpr QSize kColumnDesign(121, 617);
 constexpr int kColumnMargin = 8;
+// The style box's items as built; shown in the chosen language.
+const QStringList kStyleItems = {QStringLiteral("Vertical"), QStringLiteral("Horizontal")};
 // Screen pixels an arrow key moves the calendar, without and with Shift.
 constexpr int kKeyStep = 8;
 constexpr int kBigKeyStep = 64;
@@ -332,7 +334,7 @@ void TMainForm::CreateComponents()
     ChBoxEnable = check("ChBoxEnable", "Autorun", 453, 65, true);
     lStyle = label("lStyle", "Style", 8, 472);
     cbStyle = combo("cbStyle", 488);
-    cbStyle->addItems({QStringLiteral("Vertical"), QStringLiteral("Horizontal")});
+    cbStyle->addItems(kStyleItems);
     cbStyle->setCurrentIndex(-1);
     ch5days = check("ch5days", "5 work days", 515, 105, false);
     lLang = label("lLang", "Language", 8, 536);
@@ -631,7 +633,7 @@ void TMainForm::FormCloseQuery(bool& canClose)
 {
     // The window closes after either answer.
     if (!isVisible()) return;
-    if (!AskYesNo(this, QStringLiteral("Confirm"),
+    if (!AskYesNo(this, Lang.Translate(QStringLiteral("Confirm")),
                   Lang.Translate(QStringLiteral("Save settings?"))))
         return;
     bool saved = false;
@@ -880,6 +882,12 @@ void TMainForm::cbLanguageChange()
 
 void TMainForm::FitCaptions()
 {
+    {
+        // The style is saved by its item index, so relabelling the items changes no setting.
+        const QSignalBlocker block(cbStyle);
+        for (int i = 0; i < kStyleItems.size() && i < cbStyle->count(); ++i)
+            cbStyle->setItemText(i, Lang.Translate(kStyleItems[i]));
+    }
     FitColumn();
     if (HolidayForm) HolidayForm->FitCaptions();
 }

@@ -151,7 +151,7 @@ public:
     // as the captions and the vertical scroll bar need; the controls designed to span it span
     // its usable width, the others keep their designed width unless their caption needs more.
     void FitColumn();
-    // After a change of texts: the column and the holiday editor's buttons.
+    // After a change of texts: the style items, the column and the holiday editor's buttons.
     void FitCaptions();
     // The close question; canClose is left as it came unless the settings could not be saved.
     void FormCloseQuery(bool& canClose);

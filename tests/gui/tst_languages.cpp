@@ -63,6 +63,9 @@ const QStringList AllTexts = {
     "All files",
     "Discard the changes to the holidays?",
     "The wallpaper is set.",
+    "Confirm",
+    "Vertical",
+    "Horizontal",
 };
 
 } // namespace
