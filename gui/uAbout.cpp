@@ -1,6 +1,7 @@
 #include "uAbout.h"
 
 #include "CaptionFit.h"
+#include "MultiLang.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -63,7 +64,8 @@ TAboutForm::TAboutForm(QWidget* parent)
                           Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("AboutForm"));
-    setWindowTitle(QStringLiteral("About..."));
+    // Titled as the button that opens it, in the current language.
+    setWindowTitle(Lang.Translate(QStringLiteral("About...")));
     setFixedSize(265, 226);
     setFont(PixelFont(QStringLiteral("Verdana"), 11));
 

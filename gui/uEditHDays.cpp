@@ -104,6 +104,8 @@ THolidayForm::THolidayForm(QWidget* parent) : QDialog(parent)
 
 void THolidayForm::FitCaptions()
 {
+    // The title follows the language like the captions (the instruction cannot: it holds "=").
+    setWindowTitle(Lang.Translate(QStringLiteral("Edit your holidays...")));
     // The buttons keep their designed right edges and the gap between them.
     const QRect ok(176, 304, 75, 25);
     const QRect cancel(264, 304, 75, 25);

@@ -21,7 +21,8 @@ public:
     QPushButton* bCancel = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
 
-    // Widens the buttons where their captions (after a change of language) need it.
+    // Puts the title in the current language and widens the buttons where their captions
+    // (after a change of language) need it.
     void FitCaptions();
     // The question before Escape throws away an edit: true to throw it away. A question box
     // unless a test replaces it.

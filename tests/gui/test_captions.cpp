@@ -165,6 +165,9 @@ void TestCaptions::captionsFitInEveryLanguage()
     };
     FMain->close();
     QCOMPARE(asked, Lang.Translate(QStringLiteral("Confirm")));
+    QCOMPARE(FMain->HolidayEditor()->windowTitle(),
+             Lang.Translate(QStringLiteral("Edit your holidays...")));
+    QCOMPARE(TAboutForm().windowTitle(), Lang.Translate(QStringLiteral("About...")));
     FMain->show();
     QVERIFY(QTest::qWaitForWindowExposed(FMain.get()));
 

@@ -66,6 +66,7 @@ const QStringList AllTexts = {
     "Confirm",
     "Vertical",
     "Horizontal",
+    "Edit your holidays...",
 };
 
 } // namespace
