@@ -1,6 +1,7 @@
 #include "Widgets.h"
 
 #include <QButtonGroup>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -149,6 +150,22 @@ void TPanel::paintEvent(QPaintEvent*)
         p.setPen(CaptionColorOn(FColor));
         p.drawText(rect(), Qt::AlignCenter, FCaption);
     }
+    if (hasFocus()) {
+        // In the caption's colour, so that it shows on every panel colour.
+        p.setPen(QPen(CaptionColorOn(FColor), 1, Qt::DotLine));
+        p.drawRect(rect().adjusted(2, 2, -3, -3));
+    }
+}
+
+void TPanel::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (focusPolicy() != Qt::NoFocus && event->modifiers() == Qt::NoModifier &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        emit clicked();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void TPanel::mousePressEvent(QMouseEvent* event)
@@ -220,7 +237,8 @@ TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent)
     setAutoRaise(true);
     setIcon(PipetteIcon());
     setIconSize(QSize(16, 16));
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab and pressed with Space; a mouse click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent)
@@ -231,6 +249,29 @@ TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent)
 void TPaintBox::paintEvent(QPaintEvent*)
 {
     emit paint();
+}
+
+void TPaintBox::keyPressEvent(QKeyEvent* event)
+{
+    int dx = 0, dy = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        dx = -1;
+        break;
+    case Qt::Key_Right:
+        dx = 1;
+        break;
+    case Qt::Key_Up:
+        dy = -1;
+        break;
+    case Qt::Key_Down:
+        dy = 1;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    emit arrowKey(dx, dy, event->modifiers());
 }
 
 void TPaintBox::mouseReleaseEvent(QMouseEvent* event)

@@ -20,7 +20,8 @@ double ContrastRatio(const QColor& a, const QColor& b);
 // Black or white, whichever contrasts more with the background.
 QColor CaptionColorOn(const QColor& background);
 
-// A panel with a centred caption and a background colour; clickable. The frame (outer bevel,
+// A panel with a centred caption and a background colour; clickable, and where it takes focus
+// Space or Enter click it too, and a dotted rectangle shows the focus. The frame (outer bevel,
 // border, inner bevel, or a single line) is kept as contents margins, so a layout inside it
 // starts at the inner edge.
 class TPanel : public QFrame
@@ -46,6 +47,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void UpdateMargins();
@@ -93,7 +95,7 @@ public:
     explicit TSpeedButton(QWidget* parent = nullptr);
 };
 
-// A surface that only reports: painting and mouse releases are the owner's business.
+// A surface that only reports: painting, mouse releases and arrow keys are the owner's business.
 class TPaintBox : public QWidget
 {
     Q_OBJECT
@@ -104,8 +106,11 @@ signals:
     void paint();
     // Any button; X and Y in the box's pixels, outside it when the press captured the mouse.
     void mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+    // An arrow key while the box has the focus: the step as -1, 0 or 1 on each axis.
+    void arrowKey(int dx, int dy, Qt::KeyboardModifiers modifiers);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -1,6 +1,7 @@
 #include "uAbout.h"
 
 #include "CaptionFit.h"
+#include "MultiLang.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -63,7 +64,8 @@ TAboutForm::TAboutForm(QWidget* parent)
                           Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("AboutForm"));
-    setWindowTitle(QStringLiteral("About..."));
+    // Titled as the button that opens it, in the current language.
+    setWindowTitle(Lang.Translate(QStringLiteral("About...")));
     setFixedSize(265, 226);
     setFont(PixelFont(QStringLiteral("Verdana"), 11));
 
@@ -74,6 +76,12 @@ TAboutForm::TAboutForm(QWidget* parent)
     lProgramName->setFont(nameFont);
     lProgramName->move(8, 8);
     lProgramName->adjustSize();
+
+    // The version as built, so that a report can name it.
+    lVersion = new QLabel(QStringLiteral(DORVANE_VERSION), this);
+    lVersion->setObjectName(QStringLiteral("lVersion"));
+    lVersion->move(8, lProgramName->geometry().bottom() + 4);
+    lVersion->adjustSize();
 
     lWebsite = new TLinkLabel(Website, this, [this] { lWebsiteClick(); });
     lWebsite->setObjectName(QStringLiteral("lWebsite"));

@@ -15,6 +15,7 @@ public:
     explicit TAboutForm(QWidget* parent = nullptr);
 
     QLabel* lProgramName = nullptr;
+    QLabel* lVersion = nullptr; // the version as built, below the name
     QLabel* lWebsite = nullptr;
     QLabel* lMailto = nullptr;
     QPushButton* bOK = nullptr;

@@ -3,6 +3,7 @@
 #include "CaptionFit.h"
 #include "ErrorBox.h"
 #include "Errors.h"
+#include "MultiLang.h"
 #include "RegularFile.h"
 #include "StringList.h"
 
@@ -12,6 +13,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -82,17 +84,28 @@ THolidayForm::THolidayForm(QWidget* parent) : QDialog(parent)
     Memo1->setTabChangesFocus(true);
     Memo1->installEventFilter(this);
 
+    AskDiscard = [](QWidget* owner, const QString& text) {
+        QMessageBox box(QMessageBox::Question, owner->windowTitle(), text,
+                        QMessageBox::Yes | QMessageBox::No, owner);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    };
+
     setTabOrder(bOk, bCancel);
     setTabOrder(bCancel, Memo1);
 
-    // Save first, then close: an error box appears over the still open editor.
-    connect(bOk, &QPushButton::clicked, this, &THolidayForm::bOkClick);
-    connect(bOk, &QPushButton::clicked, this, &QDialog::accept);
+    // Save first, and close only once saved: a failed save leaves the typed lines in the open
+    // editor, to be saved elsewhere or once the folder can be written.
+    connect(bOk, &QPushButton::clicked, this, [this] {
+        if (bOkClick()) accept();
+    });
     connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void THolidayForm::FitCaptions()
 {
+    // The title follows the language like the captions (the instruction cannot: it holds "=").
+    setWindowTitle(Lang.Translate(QStringLiteral("Edit your holidays...")));
     // The buttons keep their designed right edges and the gap between them.
     const QRect ok(176, 304, 75, 25);
     const QRect cancel(264, 304, 75, 25);
@@ -103,6 +116,12 @@ void THolidayForm::FitCaptions()
 
 void THolidayForm::FormShow()
 {
+    // No list yet is the usual first opening, not an error: the editor starts empty.
+    if (!QFileInfo::exists(HolidayFile) && !QFileInfo(HolidayFile).isSymLink()) {
+        Memo1->clear();
+        Memo1->document()->setModified(false);
+        return;
+    }
     QByteArray bytes;
     try {
         // As the calendar reads it: a FIFO or a device in its place must not hang the window.
@@ -117,9 +136,10 @@ void THolidayForm::FormShow()
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     Memo1->setPlainText(text);
+    Memo1->document()->setModified(false); // what Escape would throw away starts here
 }
 
-void THolidayForm::bOkClick()
+bool THolidayForm::bOkClick()
 {
     // The raw text keeps every character as typed (toPlainText would turn no-break spaces into
     // spaces); only the paragraph breaks between lines become CR LF.
@@ -135,8 +155,11 @@ void THolidayForm::bOkClick()
     // Flushed here and checked: commit() alone overlooks a write that fails while flushing its
     // buffer and would put a cut-off list in place of the old one.
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        !file.commit())
+        !file.commit()) {
         ShowErrorBox(EFCreateError(path, file.errorString()).Text());
+        return false;
+    }
+    return true;
 }
 
 void THolidayForm::showEvent(QShowEvent* event)
@@ -162,6 +185,12 @@ bool THolidayForm::eventFilter(QObject* watched, QEvent* event)
 
 void THolidayForm::keyPressEvent(QKeyEvent* event)
 {
-    if (event->matches(QKeySequence::Cancel)) return;
-    QDialog::keyPressEvent(event);
+    if (!event->matches(QKeySequence::Cancel)) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    if (Memo1->document()->isModified() &&
+        !AskDiscard(this, Lang.Translate(QStringLiteral("Discard the changes to the holidays?"))))
+        return;
+    reject();
 }

@@ -19,8 +19,10 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QIntValidator>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -31,6 +33,7 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -46,6 +49,11 @@ constexpr int kPanelFrame = 7;
 constexpr int kConfigDesignWidth = 137;
 constexpr QSize kColumnDesign(121, 617);
 constexpr int kColumnMargin = 8;
+// The style box's items as built; shown in the chosen language.
+const QStringList kStyleItems = {QStringLiteral("Vertical"), QStringLiteral("Horizontal")};
+// Screen pixels an arrow key moves the calendar, without and with Shift.
+constexpr int kKeyStep = 8;
+constexpr int kBigKeyStep = 64;
 
 QColor ToQColor(TColor c)
 {
@@ -80,6 +88,15 @@ TFont FromDialogFont(const QFont& q, const TFont& previous)
     return f;
 }
 
+// A chosen file that holds no picture: which file, and why it was not taken.
+QString NoPictureText(const QString& path)
+{
+    return Lang
+        .Translate(QStringLiteral("The file \"%1\" is not a picture in a format the "
+                                  "program can read. The previous picture is kept."))
+        .arg(QDir::toNativeSeparators(path));
+}
+
 template <class T> T* Named(T* object, const char* name)
 {
     object->setObjectName(QString::fromLatin1(name));
@@ -96,12 +113,28 @@ bool TOpenPictureDialog::Execute(QWidget* parent)
     if (Runner) {
         chosen = Runner(parent, *this);
     } else {
-        const QString name = QFileDialog::getOpenFileName(parent, QString(), FileName, Filter);
+        const QString name = QFileDialog::getOpenFileName(
+            parent, QString(), FileName, Filter.isEmpty() ? PictureDialogFilter() : Filter);
         if (!name.isEmpty()) chosen = name;
     }
     if (!chosen) return false;
     FileName = *chosen;
     return true;
+}
+
+QString PictureDialogFilter()
+{
+    QStringList patterns;
+    for (const QByteArray& suffix : QImageReader::supportedImageFormats())
+        patterns.append(QStringLiteral("*.") + QString::fromLatin1(suffix).toLower());
+    // Read by the program's own readers, not Qt's: JPEG XL, and the desktop's slideshows.
+    for (const char* own : {"*.jxl", "*.xml"})
+        patterns.append(QString::fromLatin1(own));
+    patterns.removeDuplicates();
+    patterns.sort();
+    return Lang.Translate(QStringLiteral("Pictures")) + QStringLiteral(" (") +
+           patterns.join(QLatin1Char(' ')) + QStringLiteral(");;") +
+           Lang.Translate(QStringLiteral("All files")) + QStringLiteral(" (*)");
 }
 
 TFontDialog::TFontDialog(QObject* owner) : QObject(owner) {}
@@ -195,6 +228,8 @@ void TMainForm::CreateComponents()
     configLayout->setContentsMargins(0, 0, 0, 0); // the panel's frame is its contents margins
     ScrollBox = Named(new QScrollArea(pConfig), "ScrollBox");
     ScrollBox->setFrameShape(QFrame::NoFrame);
+    // Not a Tab stop of its own (it would show no focus); it scrolls to the focused control.
+    ScrollBox->setFocusPolicy(Qt::NoFocus);
     ScrollBox->setWidgetResizable(false);
     ScrollBox->viewport()->setAutoFillBackground(false);
     configLayout->addWidget(ScrollBox);
@@ -214,6 +249,8 @@ void TMainForm::CreateComponents()
     pD->setColor(ToQColor(FPlatform.DesktopColor()));
     WPImage = Named(new TPaintBox(pD), "WPImage");
     WPImage->setToolTip(QStringLiteral("Click here to put calendar"));
+    // The arrow keys move the calendar while the preview has the focus.
+    WPImage->setFocusPolicy(Qt::StrongFocus);
 
     Splitter1->addWidget(pConfig);
     Splitter1->addWidget(pImage);
@@ -242,6 +279,7 @@ void TMainForm::CreateComponents()
     auto colorPanel = [column, place](const char* name, const char* text, int y, TColor color) {
         auto* p = Named(new TPanel(column), name);
         p->SetSingleBorder();
+        p->setFocusPolicy(Qt::StrongFocus); // Space or Enter opens the colour dialog
         p->setText(QString::fromLatin1(text));
         p->setColor(ToQColor(color));
         place(p, QRect(8, y, 84, 25), TColumnPlace::ColourPanel);
@@ -296,7 +334,7 @@ void TMainForm::CreateComponents()
     ChBoxEnable = check("ChBoxEnable", "Autorun", 453, 65, true);
     lStyle = label("lStyle", "Style", 8, 472);
     cbStyle = combo("cbStyle", 488);
-    cbStyle->addItems({QStringLiteral("Vertical"), QStringLiteral("Horizontal")});
+    cbStyle->addItems(kStyleItems);
     cbStyle->setCurrentIndex(-1);
     ch5days = check("ch5days", "5 work days", 515, 105, false);
     lLang = label("lLang", "Language", 8, 536);
@@ -308,6 +346,9 @@ void TMainForm::CreateComponents()
     FontDialog->Font.Name = QStringLiteral("Arial Black");
     FontDialog->Font.Size = 16;
     ColorDialog = Named(new TColorDialog(this), "ColorDialog");
+    // The preview comes first in the focus chain (it was made first) but is the last Tab stop:
+    // the window opens with the focus on the column's first control.
+    bWpOriginal->setFocus();
     FitColumn();
 }
 
@@ -406,6 +447,9 @@ void TMainForm::ConnectHandlers()
             [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
                 Guarded([&] { WPImageMouseUp(b, s, x, y); });
             });
+    connect(WPImage, &TPaintBox::arrowKey, this, [this](int dx, int dy, Qt::KeyboardModifiers s) {
+        Guarded([&] { WPImageArrowKey(dx, dy, s); });
+    });
     pImage->installEventFilter(this);
     pConfig->installEventFilter(this);
     on(bSetWP, &QPushButton::clicked, &TMainForm::bSetWPClick);
@@ -505,10 +549,31 @@ void TMainForm::FormCreate()
     FCreating = false;
 }
 
+QString SystemLanguage(const QStringList& languages, const QLocale& locale)
+{
+    // The language files are named by the language in its own words, some with the country.
+    // The language's main locale gives its plain name ("Deutsch", also for Austria's).
+    const QString language = QLocale(locale.language()).nativeLanguageName();
+    const QString withCountry =
+        language + QStringLiteral(" (") + locale.nativeTerritoryName() + QLatin1Char(')');
+    for (const QString& wanted : {withCountry, language})
+        for (const QString& name : languages)
+            if (name.compare(wanted, Qt::CaseInsensitive) == 0) return name;
+    return QString();
+}
+
 void TMainForm::StartupLanguageSteps()
 {
     FCreating = true; // errors wait for the window like those of FormCreate
     Lang.StoreDefaults();
+    // A first start, with no language stored yet, speaks the system's language where a file
+    // for it is there.
+    Guarded([&] {
+        if (FPlatform.OpenKey()->ReadRaw("Calendar-Language")) return;
+        if (const QString system = SystemLanguage(Lang.Languages.Lines(), QLocale::system());
+            !system.isEmpty())
+            FStoredLanguage = system;
+    });
     {
         const QSignalBlocker block(cbLanguage);
         cbLanguage->clear();
@@ -568,7 +633,7 @@ void TMainForm::FormCloseQuery(bool& canClose)
 {
     // The window closes after either answer.
     if (!isVisible()) return;
-    if (!AskYesNo(this, QStringLiteral("Confirm"),
+    if (!AskYesNo(this, Lang.Translate(QStringLiteral("Confirm")),
                   Lang.Translate(QStringLiteral("Save settings?"))))
         return;
     bool saved = false;
@@ -590,8 +655,17 @@ void TMainForm::ReRender()
 void TMainForm::bWpOriginalClick()
 {
     if (!OpenPicDialog->Execute(this)) return;
-    FOriginalPath = OpenPicDialog->FileName;
-    FOriginalImage = LoadPicture(FOriginalPath, FScreenImage.size());
+    const QString chosen = OpenPicDialog->FileName;
+    QImage picture;
+    try {
+        picture = LoadPicture(chosen, FScreenImage.size());
+    } catch (const EInvalidGraphic&) {
+        // The previous picture and its path stay: a file that is no picture must not become the
+        // picture saved for the next start.
+        throw EDorvaneError(NoPictureText(chosen));
+    }
+    FOriginalPath = chosen;
+    FOriginalImage = std::move(picture);
     RenderImage();
 }
 
@@ -685,6 +759,14 @@ void TMainForm::WPImagePaint()
         p.fillRect(WPImage->rect(), pD->color());
     else
         p.drawImage(WPImage->rect(), FScreenImage);
+    if (WPImage->hasFocus()) {
+        // Black and white dashes show on any picture.
+        const QRect r = WPImage->rect().adjusted(1, 1, -2, -2);
+        p.setPen(QPen(Qt::white, 1));
+        p.drawRect(r);
+        p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        p.drawRect(r);
+    }
 }
 
 void TMainForm::WPImageMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)
@@ -702,6 +784,8 @@ void TMainForm::WPImageMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int X, in
         const QImage shown = WPImage->grab(QRect(X, Y, 1, 1)).toImage();
         panel->setColor(QColor::fromRgb(shown.pixel(0, 0)));
         button->setChecked(false);
+        // Drawn at once, so that the preview and the next "Set Wallpaper" show the picked colour.
+        RenderImage();
         return;
     }
     const long double screenW = FScreenImage.width();
@@ -710,14 +794,24 @@ void TMainForm::WPImageMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int X, in
     // bounded first so that the scaling cannot overflow.
     const int top = int(std::nearbyint(screenH / h * std::clamp(Y, -h, 2 * h)));
     const int left = int(std::nearbyint(screenW / w * std::clamp(X, -w, 2 * w)));
-    if (inside) {
-        FCalendarTop = top;
-        FCalendarLeft = left;
-    } else {
-        // Outside the preview the calendar's whole rectangle stays on the screen where it fits.
-        FCalendarTop = std::clamp(top, 0, std::max(0, FScreenImage.height() - FCalendar->Height()));
-        FCalendarLeft = std::clamp(left, 0, std::max(0, FScreenImage.width() - FCalendar->Width()));
-    }
+    PlaceCalendar(left, top);
+}
+
+void TMainForm::WPImageArrowKey(int dx, int dy, Qt::KeyboardModifiers Shift)
+{
+    const int step = Shift & Qt::ShiftModifier ? kBigKeyStep : kKeyStep;
+    // Moved from where it shows: a stored place off the screen comes back onto it.
+    const int left = std::clamp(FCalendarLeft, 0, FScreenImage.width());
+    const int top = std::clamp(FCalendarTop, 0, FScreenImage.height());
+    PlaceCalendar(left + dx * step, top + dy * step);
+}
+
+void TMainForm::PlaceCalendar(int left, int top)
+{
+    // The calendar's whole rectangle stays on the screen where it fits: a click near the right
+    // or bottom edge must not push most of it off.
+    FCalendarTop = std::clamp(top, 0, std::max(0, FScreenImage.height() - FCalendar->Height()));
+    FCalendarLeft = std::clamp(left, 0, std::max(0, FScreenImage.width() - FCalendar->Width()));
     RenderImage();
 }
 
@@ -744,6 +838,11 @@ void TMainForm::bSetWPClick()
 {
     ApplyWallpaper(FScreenImage, GeneratedWallpaperPath(), FOriginalPath, FTileWallpaper,
                    FWallpaperStyle, FPlatform);
+    if (FPlatform.WallpaperFailed()) return; // the platform has said why
+    // A brief word under the button: the desktop itself may be hidden behind the window.
+    QToolTip::showText(bSetWP->mapToGlobal(QPoint(0, bSetWP->height())),
+                       Lang.Translate(QStringLiteral("The wallpaper is set.")), bSetWP, QRect(),
+                       3000);
 }
 
 THolidayForm* TMainForm::HolidayEditor()
@@ -760,7 +859,12 @@ THolidayForm* TMainForm::HolidayEditor()
 
 void TMainForm::bHolidaysClick()
 {
-    HolidayEditor()->exec();
+    if (HolidayEditor()->exec() != QDialog::Accepted) return;
+    // The list just saved is shown at once, as the next start and the refresh would show it; a
+    // list removed meanwhile leaves no holidays.
+    FCalendar->HolidayList.Clear();
+    FCalendar->SetHollyDays(QStringLiteral("hdays.txt"));
+    ReRender();
 }
 
 void TMainForm::bAboutClick()
@@ -778,6 +882,12 @@ void TMainForm::cbLanguageChange()
 
 void TMainForm::FitCaptions()
 {
+    {
+        // The style is saved by its item index, so relabelling the items changes no setting.
+        const QSignalBlocker block(cbStyle);
+        for (int i = 0; i < kStyleItems.size() && i < cbStyle->count(); ++i)
+            cbStyle->setItemText(i, Lang.Translate(kStyleItems[i]));
+    }
     FitColumn();
     if (HolidayForm) HolidayForm->FitCaptions();
 }

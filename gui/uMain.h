@@ -18,6 +18,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLocale;
 class QPushButton;
 class QScrollArea;
 class QSlider;
@@ -33,7 +34,8 @@ class TOpenPictureDialog : public QObject
     Q_OBJECT
 public:
     explicit TOpenPictureDialog(QObject* owner);
-    QString Filter = QStringLiteral("Bitmaps (*.bmp)");
+    // Empty: every kind of picture the program reads, then all files (PictureDialogFilter).
+    QString Filter;
     QString FileName;
     std::function<std::optional<QString>(QWidget* parent, const TOpenPictureDialog& self)> Runner;
     // True when a file was chosen (then in FileName).
@@ -59,6 +61,14 @@ public:
     std::function<std::optional<TColor>(QWidget* parent, TColor current)> Runner;
     bool Execute(QWidget* parent);
 };
+
+// The picture dialog's filter: the name patterns of every picture the program reads (Qt's
+// readers and plugins, JPEG XL, background slideshows), then all files, in the current language.
+QString PictureDialogFilter();
+
+// The language of the list that the locale speaks: its own name with the country first
+// ("Português (Brasil)"), then alone ("Deutsch"); empty when none.
+QString SystemLanguage(const QStringList& languages, const QLocale& locale);
 
 // Item index of a combo box as its text shows it: the item whose text the box holds, or -1
 // when typed text matches no item.
@@ -141,7 +151,7 @@ public:
     // as the captions and the vertical scroll bar need; the controls designed to span it span
     // its usable width, the others keep their designed width unless their caption needs more.
     void FitColumn();
-    // After a change of texts: the column and the holiday editor's buttons.
+    // After a change of texts: the style items, the column and the holiday editor's buttons.
     void FitCaptions();
     // The close question; canClose is left as it came unless the settings could not be saved.
     void FormCloseQuery(bool& canClose);
@@ -166,6 +176,9 @@ public slots:
     void ch5daysClick();
     void WPImagePaint();
     void WPImageMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    // An arrow key on the focused preview moves the calendar a few screen pixels, with Shift
+    // a bigger step.
+    void WPImageArrowKey(int dx, int dy, Qt::KeyboardModifiers Shift);
     void pImageResize();
     void bSetWPClick();
     void bHolidaysClick();
@@ -181,6 +194,8 @@ private:
     void CreateComponents();
     void ConnectHandlers();
     void ColorPanelClick(TPanel* panel);
+    // Puts the calendar's top-left corner there, kept wholly on the screen, and recomposes.
+    void PlaceCalendar(int left, int top);
     void ReRender();
     // Runs a handler body; an error goes to the error box, or to the start-up errors while the
     // window is being created. Nothing crosses the event loop.

@@ -153,6 +153,23 @@ void TestCaptions::captionsFitInEveryLanguage()
     QVERIFY(QTest::qWaitForWindowExposed(FMain.get()));
     CheckCaptionsFit(FMain.get());
     CheckColumnUncovered(*FMain);
+    // The style items and the close question speak the language too.
+    if (language != QStringLiteral("< Default >"))
+        for (const char* text : {"Vertical", "Horizontal", "Confirm"})
+            QVERIFY2(Lang.Translations().IndexOfName(QString::fromLatin1(text)) >= 0, text);
+    QCOMPARE(FMain->cbStyle->itemText(1), Lang.Translate(QStringLiteral("Horizontal")));
+    QString asked;
+    FMain->AskYesNo = [&](QWidget*, const QString& caption, const QString&) {
+        asked = caption;
+        return false;
+    };
+    FMain->close();
+    QCOMPARE(asked, Lang.Translate(QStringLiteral("Confirm")));
+    QCOMPARE(FMain->HolidayEditor()->windowTitle(),
+             Lang.Translate(QStringLiteral("Edit your holidays...")));
+    QCOMPARE(TAboutForm().windowTitle(), Lang.Translate(QStringLiteral("About...")));
+    FMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FMain.get()));
 
     // The editor as it opens (its window is sizeable, its controls stay as placed).
     THolidayForm* editor = FMain->HolidayEditor();
@@ -169,6 +186,7 @@ void TestCaptions::captionsFitInEveryLanguage()
     // A change in the language box fits the new captions at once, there and back.
     FMain->cbLanguage->setEditText(QStringLiteral("< Default >"));
     CheckCaptionsFit(FMain.get());
+    QCOMPARE(FMain->cbStyle->itemText(0), QStringLiteral("Vertical"));
     FMain->cbLanguage->setEditText(language);
     CheckCaptionsFit(FMain.get());
     CheckCaptionsFit(editor);

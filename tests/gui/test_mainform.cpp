@@ -2,6 +2,7 @@
 
 #include "test_mainform_fixture.h"
 
+#include "Compose.h"
 #include "ErrorBox.h"
 #include "MultiLang.h"
 #include "RegularFile.h"
@@ -17,8 +18,10 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QImageReader>
 #include <QIntValidator>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -26,6 +29,7 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 #include <climits>
 
@@ -82,6 +86,8 @@ private slots:
     void pickTakesPreviewPixel();
     void pickOutsidePreviewChangesNothing();
     void pickButtonsFormOneGroup();
+    void keyboardReachesEveryControl();
+    void keyboardWorksTheColoursAndThePreview();
 
     void guardedHandlersWriteCalendar_data();
     void guardedHandlersWriteCalendar();
@@ -101,8 +107,12 @@ private slots:
     void colourDialogSharedAndRecomposedOnCancel();
     void originalPictureChosen();
     void originalPictureInvalidShowsError();
+    void pictureDialogOffersEveryReadableKind();
     void splitterSnapsShut_data();
     void splitterSnapsShut();
+
+    void actionShownInPreviewWallpaperAndNextStart_data();
+    void actionShownInPreviewWallpaperAndNextStart();
 
     void closeQuestion_data();
     void closeQuestion();
@@ -116,7 +126,10 @@ private slots:
     void startupNoticesInReadingOrder();
     void languageBoxSelectsStoredNameIgnoringCase();
     void languageBoxAppliesEachText();
-    void holidayEditorShownModallyWithoutReload();
+    void systemLanguageFromLocale_data();
+    void systemLanguageFromLocale();
+    void holidayEditorOkShowsTheSavedList_data();
+    void holidayEditorOkShowsTheSavedList();
     void aboutBoxNewEachTimeAndFreed();
 
     void silentArgument_data();
@@ -132,6 +145,16 @@ private:
         QFile f(path);
         if (f.open(QIODevice::WriteOnly)) f.write("no picture at all");
         return path;
+    }
+
+    // One holiday line for a working day of this month other than today, so that it shows.
+    static QString HolidayInThisMonth()
+    {
+        const QDate today = QDate::currentDate();
+        QDate day(today.year(), today.month(), 1);
+        while (day == today || day.dayOfWeek() >= 6)
+            day = day.addDays(1);
+        return day.toString(QStringLiteral("MM-dd")) + QStringLiteral("=A day off");
     }
 
     QStringList FErrors;
@@ -152,6 +175,7 @@ void TestMainForm::init()
 
 void TestMainForm::cleanup()
 {
+    QFile::remove(FCwd.filePath(QStringLiteral("hdays.txt")));
     SetErrorBoxHook(FPreviousHook);
     QDir::setCurrent(FOldCwd);
 }
@@ -224,11 +248,15 @@ void TestMainForm::clickPlacesCalendar_data()
     QTest::addColumn<QPoint>("release");
     QTest::addColumn<QPoint>("placed"); // kFar: the calendar's far side on the screen's edge
     QTest::addColumn<int>("fontSize");
-    QTest::newRow("centre") << Qt::LeftButton << QPoint(234, 186) << QPoint(640, 512) << 16;
+    QTest::newRow("upper middle") << Qt::LeftButton << QPoint(234, 100) << QPoint(640, 275) << 16;
+    // The click is the calendar's top-left corner; below the middle it would run off the bottom.
+    QTest::newRow("centre") << Qt::LeftButton << QPoint(234, 186) << QPoint(640, kFar) << 16;
     QTest::newRow("top left") << Qt::LeftButton << QPoint(0, 0) << QPoint(0, 0) << 16;
-    // Inside the preview the release point is the corner, even where the calendar runs off.
-    QTest::newRow("last pixel") << Qt::LeftButton << QPoint(467, 371) << QPoint(1277, 1021) << 16;
-    QTest::newRow("right button") << Qt::RightButton << QPoint(234, 186) << QPoint(640, 512) << 16;
+    // Near the far edges the calendar stays wholly on the screen.
+    QTest::newRow("last pixel") << Qt::LeftButton << QPoint(467, 371) << QPoint(kFar, kFar) << 16;
+    QTest::newRow("near the right edge")
+        << Qt::LeftButton << QPoint(460, 100) << QPoint(kFar, 275) << 16;
+    QTest::newRow("right button") << Qt::RightButton << QPoint(234, 100) << QPoint(640, 275) << 16;
     QTest::newRow("released beyond the right and above")
         << Qt::LeftButton << QPoint(900, -40) << QPoint(kFar, 0) << 16;
     QTest::newRow("released left and below")
@@ -305,7 +333,7 @@ void TestMainForm::pickTakesPreviewPixel()
     QCOMPARE(others[1]->color(), othersBefore[1]);
     QVERIFY(!button->isChecked());
     QCOMPARE(QPoint(form.FCalendarLeft, form.FCalendarTop), QPoint(852, 10));
-    QVERIFY2(form.FScreenImage == composed, "a pick does not recompose");
+    QVERIFY2(form.FScreenImage != composed, "a pick is drawn at once");
 }
 
 void TestMainForm::pickOutsidePreviewChangesNothing()
@@ -338,6 +366,91 @@ void TestMainForm::pickButtonsFormOneGroup()
     QCOMPARE(downs(), (QList<bool>{false, false, true}));
     QTest::mouseClick(form.sbPickColorT, Qt::LeftButton); // the down one stays down
     QCOMPARE(downs(), (QList<bool>{false, false, true}));
+}
+
+void TestMainForm::keyboardReachesEveryControl()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const QList<QWidget*> controls = {form.bWpOriginal,    form.bFont,        form.ShapeColor,
+                                      form.sbPickColorC,   form.pHollyColor,  form.sbPickColorH,
+                                      form.pTodayColor,    form.sbPickColorT, form.TrackBar,
+                                      form.cbFirstWeekDay, form.cbHoliday,    form.bHolidays,
+                                      form.ChBoxToday,     form.rgPosition,   form.bSetWP,
+                                      form.ChBoxEnable,    form.cbStyle,      form.ch5days,
+                                      form.cbLanguage,     form.bAbout,       form.WPImage};
+    // The control a focused widget belongs to (a combo box's line, a group's radio button).
+    auto control = [&](QWidget* w) {
+        while (w && !controls.contains(w))
+            w = w->parentWidget();
+        return w;
+    };
+    QCOMPARE(QApplication::focusWidget(), form.bWpOriginal); // where the window opens
+    QList<QWidget*> reached;
+    for (int i = 0; i < 2 * controls.size(); ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QWidget* c = control(focused);
+        QVERIFY2(c, qPrintable(QStringLiteral("Tab stops at %1, no control of the window")
+                                   .arg(focused->metaObject()->className())));
+        if (reached.contains(c)) break;
+        reached.append(c);
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    QCOMPARE(reached, controls);
+
+    // The focus shows on the window's own controls as on Qt's.
+    for (QWidget* own : QList<QWidget*>{form.ShapeColor, form.pTodayColor, form.WPImage}) {
+        own->setFocus();
+        const QImage focused = own->grab().toImage();
+        form.bFont->setFocus();
+        QVERIFY2(own->grab().toImage() != focused, qPrintable(own->objectName()));
+    }
+}
+
+void TestMainForm::keyboardWorksTheColoursAndThePreview()
+{
+    TFakePlatform platform;
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.ColorDialog->Runner = [](QWidget*, TColor) { return std::optional<TColor>(0x123456); };
+    QImage before = form.FScreenImage.copy();
+    form.pHollyColor->setFocus();
+    QTest::keyClick(form.pHollyColor, Qt::Key_Space);
+    QCOMPARE(form.pHollyColor->color(), QColor::fromRgb(ColorToRgb(0x123456)));
+    QVERIFY(form.FScreenImage != before);
+
+    form.sbPickColorT->setFocus();
+    QTest::keyClick(form.sbPickColorT, Qt::Key_Space);
+    QVERIFY(form.sbPickColorT->isChecked());
+    form.sbPickColorT->setChecked(false);
+
+    // Arrow keys move the calendar on the screen, Shift in bigger steps, never off it.
+    struct TKey {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QPoint place;
+    };
+    const int farRight = 1280 - form.FCalendar->Width();
+    QCOMPARE(QPoint(form.FCalendarLeft, form.FCalendarTop), QPoint(852, 10));
+    form.WPImage->setFocus();
+    for (const TKey& k :
+         {TKey{Qt::Key_Right, {}, QPoint(860, 10)},
+          TKey{Qt::Key_Down, Qt::ShiftModifier, QPoint(860, 74)},
+          TKey{Qt::Key_Up, Qt::ShiftModifier, QPoint(860, 10)},
+          TKey{Qt::Key_Up, {}, QPoint(860, 2)}, TKey{Qt::Key_Up, {}, QPoint(860, 0)},
+          TKey{Qt::Key_Right, Qt::ShiftModifier, QPoint(std::min(924, farRight), 0)},
+          TKey{Qt::Key_Left, {}, QPoint(std::min(924, farRight) - 8, 0)}}) {
+        before = form.FScreenImage.copy();
+        QTest::keyClick(form.WPImage, k.key, k.modifiers);
+        QCOMPARE(QPoint(form.FCalendarLeft, form.FCalendarTop), k.place);
+        QVERIFY2(form.FScreenImage != before, "the move is shown at once");
+    }
 }
 
 void TestMainForm::guardedHandlersWriteCalendar_data()
@@ -689,11 +802,30 @@ void TestMainForm::originalPictureInvalidShowsError()
     form.OpenPicDialog->Runner = [&](QWidget*, const TOpenPictureDialog&) {
         return std::optional(path);
     };
+    const QString pathBefore = form.FOriginalPath;
     QTest::mouseClick(form.bWpOriginal, Qt::LeftButton);
-    QCOMPARE(FErrors, QStringList{QStringLiteral("Bitmap image is not valid")});
-    QCOMPARE(form.FOriginalPath, path);
+    QCOMPARE(FErrors.size(), 1);
+    QVERIFY2(FErrors[0].contains(QDir::toNativeSeparators(path)), qPrintable(FErrors[0]));
+    QVERIFY2(!FErrors[0].contains(QStringLiteral("Bitmap")), qPrintable(FErrors[0]));
+    QCOMPARE(form.FOriginalPath, pathBefore);
     QVERIFY(form.FOriginalImage == originalBefore);
     QVERIFY(form.isVisible());
+}
+
+void TestMainForm::pictureDialogOffersEveryReadableKind()
+{
+    const QStringList filters = PictureDialogFilter().split(QStringLiteral(";;"));
+    QCOMPARE(filters.size(), 2);
+    QCOMPARE(filters[1], QStringLiteral("All files (*)"));
+    const QString inner = filters[0].section(QLatin1Char('('), 1).chopped(1);
+    const QStringList patterns = inner.split(QLatin1Char(' '));
+    QStringList names = {"sea.bmp", "sea.png", "sea.jpg", "sea.jpeg", "sea.jxl", "slides.xml"};
+    // Kinds that come with Qt's plugins where they are installed.
+    for (const char* kind : {"webp", "svg", "gif", "tiff"})
+        if (QImageReader::supportedImageFormats().contains(kind))
+            names.append(QStringLiteral("sea.") + QString::fromLatin1(kind));
+    for (const QString& name : names)
+        QVERIFY2(QDir::match(patterns, name), qPrintable(name + " is not offered: " + inner));
 }
 
 void TestMainForm::splitterSnapsShut_data()
@@ -723,6 +855,114 @@ void TestMainForm::splitterSnapsShut()
     QTest::mouseRelease(handle, Qt::LeftButton, {}, end);
     QCOMPARE(form.Splitter1->sizes().value(0), width);
     QCOMPARE(form.pConfig->width(), width);
+}
+
+void TestMainForm::actionShownInPreviewWallpaperAndNextStart_data()
+{
+    // Each action as the user takes it; "shows" is false where the preview must stay as it was.
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("shows");
+    for (const char* action :
+         {"pipette", "colour panel", "font", "transparency", "first day", "day off", "style",
+          "show today", "five days", "position", "placement", "holiday editor Ok", "picture"})
+        QTest::newRow(action) << QString::fromLatin1(action) << true;
+    QTest::newRow("no picture after a picture") << "no picture" << false;
+}
+
+void TestMainForm::actionShownInPreviewWallpaperAndNextStart()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, shows);
+    // A picture smaller than the screen, so that the position items differ.
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 100, 50));
+    const QString photo = FCwd.filePath(QStringLiteral("sea.bmp"));
+    QVERIFY(picture.save(photo, "BMP"));
+    TFakePlatform platform;
+    platform.Store.Values["Wallpaper"] = photo.toStdString();
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    QString chosen;
+    form.OpenPicDialog->Runner = [&](QWidget*, const TOpenPictureDialog&) {
+        return std::optional(chosen);
+    };
+    if (action == "no picture") {
+        QImage other(400, 300, QImage::Format_RGB32);
+        other.fill(qRgb(20, 180, 220));
+        chosen = FCwd.filePath(QStringLiteral("lake.bmp"));
+        QVERIFY(other.save(chosen, "BMP"));
+        QTest::mouseClick(form.bWpOriginal, Qt::LeftButton);
+    }
+    const QImage before = form.FScreenImage.copy();
+
+    if (action == "pipette") {
+        QTest::mouseClick(form.sbPickColorH, Qt::LeftButton);
+        QTest::mouseClick(form.WPImage, Qt::LeftButton, {}, QPoint(5, 360)); // the background
+    } else if (action == "colour panel") {
+        form.ColorDialog->Runner = [](QWidget*, TColor) { return std::optional<TColor>(0x123456); };
+        QTest::mouseClick(form.ShapeColor, Qt::LeftButton);
+    } else if (action == "font") {
+        form.FontDialog->Runner = [](QWidget*, const TFont& current) {
+            TFont f = current;
+            f.Size = 20;
+            f.Bold = true;
+            return std::optional(f);
+        };
+        QTest::mouseClick(form.bFont, Qt::LeftButton);
+    } else if (action == "transparency") {
+        form.TrackBar->setValue(20);
+    } else if (action == "first day") {
+        form.cbFirstWeekDay->setCurrentIndex(3);
+    } else if (action == "day off") {
+        form.cbHoliday->setCurrentIndex(6);
+    } else if (action == "style") {
+        form.cbStyle->setCurrentIndex(1);
+    } else if (action == "show today") {
+        QTest::mouseClick(form.ChBoxToday, Qt::LeftButton);
+    } else if (action == "five days") {
+        QTest::mouseClick(form.ch5days, Qt::LeftButton);
+    } else if (action == "position") {
+        QRadioButton* tile = form.rgPosition->Button(1);
+        QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(6, tile->height() / 2));
+    } else if (action == "placement") {
+        QTest::mouseClick(form.WPImage, Qt::LeftButton, {}, QPoint(40, 50));
+    } else if (action == "holiday editor Ok") {
+        QTimer::singleShot(0, &form, [&] {
+            form.HolidayForm->Memo1->setPlainText(HolidayInThisMonth());
+            QTest::mouseClick(form.HolidayForm->bOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(form.bHolidays, Qt::LeftButton);
+    } else if (action == "picture") {
+        QImage other(400, 300, QImage::Format_RGB32);
+        other.fill(qRgb(20, 180, 220));
+        chosen = FCwd.filePath(QStringLiteral("lake.png"));
+        QVERIFY(other.save(chosen, "PNG"));
+        QTest::mouseClick(form.bWpOriginal, Qt::LeftButton);
+    } else if (action == "no picture") {
+        chosen = BrokenPicture();
+        QTest::mouseClick(form.bWpOriginal, Qt::LeftButton);
+        QCOMPARE(FErrors.size(), 1);
+        FErrors.clear();
+    }
+    QCOMPARE(form.FScreenImage != before, shows);
+
+    // "Set Wallpaper" writes what the preview shows.
+    const QString generated = GeneratedWallpaperPath();
+    QFile::remove(generated);
+    QTest::mouseClick(form.bSetWP, Qt::LeftButton);
+    QVERIFY(FErrors.isEmpty());
+    QCOMPARE(QToolTip::text(), QStringLiteral("The wallpaper is set."));
+    QCOMPARE(QImage(generated).convertToFormat(QImage::Format_RGB32),
+             form.FScreenImage.convertToFormat(QImage::Format_RGB32));
+    QFile::remove(generated);
+
+    // Saved on close, the next start (and the silent refresh) composes the same screen.
+    form.AskYesNo = [](QWidget*, const QString&, const QString&) { return true; };
+    QVERIFY(form.close());
+    TComposition next = Compose(platform);
+    QCOMPARE(next.Errors.size(), 0);
+    QCOMPARE(next.Screen.convertToFormat(QImage::Format_RGB32),
+             form.FScreenImage.convertToFormat(QImage::Format_RGB32));
 }
 
 void TestMainForm::closeQuestion_data()
@@ -767,7 +1007,7 @@ void TestMainForm::closeSavesControlValues()
     form.cbFirstWeekDay->setCurrentIndex(0);
     form.cbStyle->setEditText(QStringLiteral("Diagonal")); // typed: no item
     QTest::mouseClick(form.ChBoxEnable, Qt::LeftButton);
-    QTest::mouseClick(form.WPImage, Qt::LeftButton, {}, QPoint(234, 186));
+    QTest::mouseClick(form.WPImage, Qt::LeftButton, {}, QPoint(100, 100));
     form.pTodayColor->setColor(QColor(0x11, 0x22, 0x33));
     form.cbLanguage->setEditText(QStringLiteral("Klingon"));
     platform.Store.Writes.clear();
@@ -777,8 +1017,8 @@ void TestMainForm::closeSavesControlValues()
                                              platform.Store.Writes.end());
     QCOMPARE(saved["FirstWeekDay"], std::string("0"));
     QCOMPARE(saved["Holiday"], std::string("3"));
-    QCOMPARE(saved["CalendarLeft"], std::string("640"));
-    QCOMPARE(saved["CalendarTop"], std::string("512"));
+    QCOMPARE(saved["CalendarLeft"], std::string("274"));
+    QCOMPARE(saved["CalendarTop"], std::string("275"));
     QCOMPARE(saved["TodayColor"], std::to_string(0x332211));
     QCOMPARE(saved["Transparency"], std::string("64"));
     QCOMPARE(saved["Calendar-Autorun"], std::string("0"));
@@ -964,8 +1204,8 @@ void TestMainForm::startupFailureGivesUsableWindow()
     QCOMPARE(FErrors.size(), 1); // once
     // Still usable: a click places the calendar.
     form.pImage->resize(700, 400);
-    QTest::mouseClick(form.WPImage, Qt::LeftButton, {}, QPoint(234, 186));
-    QCOMPARE(QPoint(form.FCalendarLeft, form.FCalendarTop), QPoint(640, 512));
+    QTest::mouseClick(form.WPImage, Qt::LeftButton, {}, QPoint(234, 100));
+    QCOMPARE(QPoint(form.FCalendarLeft, form.FCalendarTop), QPoint(640, 275));
 }
 
 void TestMainForm::languageBoxSelectsStoredNameIgnoringCase()
@@ -1041,28 +1281,66 @@ void TestMainForm::startupNoticesInReadingOrder()
     QVERIFY2(notices[1].contains(QLatin1String("hdays.txt")), qPrintable(notices[1]));
 }
 
-void TestMainForm::holidayEditorShownModallyWithoutReload()
+void TestMainForm::holidayEditorOkShowsTheSavedList_data()
 {
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("Ok") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+void TestMainForm::holidayEditorOkShowsTheSavedList()
+{
+    QFETCH(bool, ok);
     TFakePlatform platform;
     TMainForm form(platform);
     ShowWithPreview(form);
     QVERIFY(!form.HolidayForm); // made when first opened
     const QImage composed = form.FScreenImage;
-    QFile file(QStringLiteral("hdays.txt"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("01-01=New year!");
-    file.close();
     bool shownModal = false;
     QTimer::singleShot(0, &form, [&] {
         THolidayForm* editor = form.HolidayForm;
         shownModal = editor && editor->isVisible() && editor->isModal();
-        if (editor) editor->accept();
+        if (!editor) return;
+        editor->Memo1->setPlainText(HolidayInThisMonth());
+        QTest::mouseClick(ok ? editor->bOk : editor->bCancel, Qt::LeftButton);
     });
     QTest::mouseClick(form.bHolidays, Qt::LeftButton);
     QVERIFY(shownModal);
     QVERIFY(!form.HolidayForm->isVisible());
-    QCOMPARE(form.FCalendar->HolidayList.Count(), 0); // loaded at start only
-    QVERIFY2(form.FScreenImage == composed, "closing the editor does not recompose");
+    QCOMPARE(form.FCalendar->HolidayList.Count(), ok ? 1 : 0);
+    QCOMPARE(form.FScreenImage != composed, ok);
+}
+
+void TestMainForm::systemLanguageFromLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("German") << "de_DE"
+                            << "Deutsch";
+    QTest::newRow("German of Austria") << "de_AT"
+                                       << "Deutsch";
+    QTest::newRow("Portuguese of Brazil") << "pt_BR"
+                                          << "Português (Brasil)";
+    QTest::newRow("Portuguese of Portugal, no file") << "pt_PT"
+                                                     << "";
+    QTest::newRow("Russian") << "ru_RU"
+                             << "Русский";
+    QTest::newRow("Czech") << "cs_CZ"
+                           << "Čeština";
+    QTest::newRow("Swedish") << "sv_SE"
+                             << "Svenska";
+    QTest::newRow("English: the built-in texts") << "en_US"
+                                                 << "";
+}
+
+void TestMainForm::systemLanguageFromLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, language);
+    const QStringList shipped = {"< Default >", "Deutsch",    "Español", "Français",
+                                 "Italiano",    "Nederlands", "Polski",  "Português (Brasil)",
+                                 "Svenska",     "Čeština",    "Русский"};
+    QCOMPARE(SystemLanguage(shipped, QLocale(locale)), language);
 }
 
 void TestMainForm::aboutBoxNewEachTimeAndFreed()

@@ -39,6 +39,16 @@ private slots:
         QVERIFY(second.lProgramName->font().bold());
     }
 
+    void showsTheBuiltVersionInside()
+    {
+        TAboutForm form;
+        form.show();
+        QCOMPARE(form.lVersion->text(), QStringLiteral(DORVANE_VERSION));
+        QVERIFY(!form.lVersion->text().isEmpty());
+        QVERIFY(form.rect().contains(form.lVersion->geometry()));
+        QVERIFY(!form.lVersion->geometry().intersects(form.lProgramName->geometry()));
+    }
+
     void helpDoesNothing()
     {
         TAboutForm form;

@@ -80,7 +80,7 @@ private slots:
         SetErrorBoxHook(nullptr);
     }
 
-    void missingFileShowsErrorThenOkCreatesIt()
+    void missingFileOpensEmptyThenOkCreatesIt()
     {
         THolidayForm form;
         // The normal way in: a modal showing, ended by the user's Ok.
@@ -90,11 +90,7 @@ private slots:
         });
         QCOMPARE(form.exec(), int(QDialog::Accepted));
 
-        QCOMPARE(FErrors.size(), 1);
-        const QString expected =
-            QStringLiteral("Cannot open file \"%1\". ").arg(QDir::toNativeSeparators(Path()));
-        QVERIFY2(FErrors[0].startsWith(expected), qPrintable(FErrors[0]));
-        QVERIFY2(FErrors[0].size() > expected.size(), "the system's reason is missing");
+        QCOMPARE(FErrors, QStringList()); // no list yet is no error
         QCOMPARE(ReadAll(Path()), QByteArray("01-01=New year!"));
     }
 
@@ -260,7 +256,8 @@ private slots:
                          FErrors[0].contains(expected.mid(19)),
                      qPrintable(FErrors[0]));
         QVERIFY2(!FErrors[0].endsWith(QStringLiteral(". ")), "the system's reason is missing");
-        QVERIFY2(!form.isVisible(), "the editor closes all the same");
+        QVERIFY2(form.isVisible(), "the editor stays open with the typed lines");
+        QVERIFY(form.Memo1->toPlainText().contains(QString(200, QLatin1Char('x'))));
         if (setup == "folder") {
             QVERIFY(QFileInfo(Path()).isDir());
             QCOMPARE(ReadAll(Path() + "/inside.txt"), old);
@@ -291,7 +288,7 @@ private slots:
         QVERIFY(lock.Ok());
         THolidayForm form;
         form.show();
-        FErrors.clear(); // a missing list is reported on showing
+        FErrors.clear();
         form.Memo1->setPlainText(QStringLiteral("12-25=C"));
         {
             const tests::TUnprivileged tester;
@@ -357,12 +354,39 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), ok);
         QCOMPARE(memo->toPlainText(), QStringLiteral("01-01=A"));
 
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QVERIFY2(form.isVisible(), "Escape must not discard the edit");
-
         QTest::keyClick(ok, Qt::Key_Return);
         QVERIFY(!form.isVisible());
         QCOMPARE(form.result(), int(QDialog::Accepted));
+    }
+
+    void escapeClosesButAsksBeforeThrowingAwayAnEdit()
+    {
+        WriteAll(Path(), "01-01=A");
+        THolidayForm form;
+        QStringList asked;
+        bool discard = false;
+        form.AskDiscard = [&](QWidget*, const QString& text) {
+            asked << text;
+            return discard;
+        };
+        // Unchanged: Escape closes at once.
+        form.show();
+        QTest::keyClick(form.Memo1, Qt::Key_Escape);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QVERIFY(asked.isEmpty());
+
+        // Edited: only once the user agrees, and the file stays as it was.
+        form.show();
+        QTest::keyClicks(form.Memo1, QStringLiteral("X"));
+        QTest::keyClick(form.Memo1, Qt::Key_Escape);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(form.isVisible(), "the edit stays when the user says No");
+        QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("X01-01=A"));
+        discard = true;
+        QTest::keyClick(form.Memo1, Qt::Key_Escape);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(ReadAll(Path()), QByteArray("01-01=A"));
     }
 
     void instructionStaysInsideItsFrame()

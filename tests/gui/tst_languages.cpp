@@ -32,10 +32,41 @@ void MakeEntries(const QTemporaryDir& dir, const QStringList& entries)
 
 // The 24 texts a complete language file covers.
 const QStringList AllTexts = {
-    "Wallpaper",     "Transparency", "Style",    "Language",    "Holiday",     "First day of week",
-    "Calendar",      "Holidays",     "Today",    "Position",    "Center",      "Tile",
-    "Stretch",       "Show today",   "Autorun",  "5 work days", "Original...", "Set Wallpaper",
-    "Edit holidays", "Font...",      "About...", "Ok",          "Cancel",      "Save settings?",
+    "Wallpaper",
+    "Transparency",
+    "Style",
+    "Language",
+    "Holiday",
+    "First day of week",
+    "Calendar",
+    "Holidays",
+    "Today",
+    "Position",
+    "Center",
+    "Tile",
+    "Stretch",
+    "Show today",
+    "Autorun",
+    "5 work days",
+    "Original...",
+    "Set Wallpaper",
+    "Edit holidays",
+    "Font...",
+    "About...",
+    "Ok",
+    "Cancel",
+    "Save settings?",
+    // Texts of messages and dialogs.
+    "The file \"%1\" is not a picture in a format the program can read. The previous picture is "
+    "kept.",
+    "Pictures",
+    "All files",
+    "Discard the changes to the holidays?",
+    "The wallpaper is set.",
+    "Confirm",
+    "Vertical",
+    "Horizontal",
+    "Edit your holidays...",
 };
 
 } // namespace
