@@ -334,8 +334,10 @@ QSize PictureSize(const QString& path)
 bool OriginalPictureExists(const QString& path, QSize screen)
 {
     const QFileInfo info(path);
-    // A FIFO or a device is no picture: as if there were none.
-    return !path.isEmpty() && (info.isFile() || (info.isDir() && PackagePicture(path, screen)));
+    // Anything else that is there (a FIFO, a device, a link that leads nowhere or in a loop) is
+    // a picture that cannot be read: loading it gives the error, never a plain wallpaper.
+    if (path.isEmpty() || (!info.exists() && !info.isSymLink())) return false;
+    return !info.isDir() || PackagePicture(path, screen);
 }
 
 std::optional<QString> SlideshowPicture(const QByteArray& text, const QString& folder,
