@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -32,6 +33,15 @@ struct TIniLine {
     QString Key;            // unescaped; empty for lines without "="
     QByteArray Value;       // still escaped
 };
+
+} // namespace
+
+// Moved as bytes, as its members are: a file of millions of lines grows and takes a new line in
+// one memory move instead of one move per line.
+Q_DECLARE_TYPEINFO(TIniLine, Q_RELOCATABLE_TYPE);
+
+namespace
+{
 
 int HexValue(char c)
 {
@@ -90,11 +100,15 @@ QByteArray EscapedKey(const QString& key)
     return out;
 }
 
-// Splits the file into lines, keeping each line's own bytes for a faithful rewrite.
+// Splits the file into lines, keeping each line's own bytes for a faithful rewrite. Lines that
+// hold no key and no section next to each other are one entry, blank ones apart from the others
+// (a new key goes after the last line that is not blank): a file of millions of blank lines,
+// comments or lines without a name costs a few entries, not one each.
 QList<TIniLine> ParseIni(QByteArray data)
 {
     if (data.startsWith(kByteOrderMark)) data.remove(0, kByteOrderMark.size());
     QList<TIniLine> lines;
+    bool lastBlank = false;
     bool inGeneral = true; // keys before any section belong to [General]
     qsizetype pos = 0;
     while (pos < data.size()) {
@@ -122,6 +136,13 @@ QList<TIniLine> ParseIni(QByteArray data)
             }
         }
         line.InGeneral = inGeneral;
+        const bool blank = text.isEmpty();
+        if (!line.IsSection && line.Key.isEmpty() && !lines.isEmpty() && !lines.last().IsSection &&
+            lines.last().Key.isEmpty() && lastBlank == blank) {
+            lines.last().Raw.append('\n').append(line.Raw);
+            continue;
+        }
+        lastBlank = blank;
         lines.append(line);
     }
     return lines;
@@ -294,6 +315,9 @@ QByteArray EscapedValue(QString text)
 struct TIniKey::TText {
     QList<TIniLine> Lines;
     QByteArray Original; // empty when there is no file
+    // The line of each key of [General] that counts (the last), made at the first read after a
+    // change: a refresh reads some 25 values.
+    std::optional<QHash<QString, qsizetype>> Index;
 };
 
 TIniKey::TIniKey(const QString& fileName) : FFileName(fileName) {}
@@ -327,13 +351,18 @@ bool TIniKey::Load()
 std::optional<std::string> TIniKey::ReadRaw(const std::string& name)
 {
     if (!Load()) return std::nullopt;
-    const QString key = LocalText(name);
-    const QByteArray* value = nullptr;
-    for (const TIniLine& line : FText->Lines)
-        if (line.InGeneral && !line.IsSection && line.Key == key)
-            value = &line.Value; // a later line of the same name wins, as in Qt
-    if (!value) return std::nullopt;
-    const std::optional<QString> text = UnescapedValue(*value);
+    if (!FText->Index) {
+        FText->Index.emplace();
+        for (qsizetype i = 0; i < FText->Lines.size(); ++i) {
+            const TIniLine& line = FText->Lines[i];
+            // A later line of the same name wins, as in Qt.
+            if (line.InGeneral && !line.IsSection && !line.Key.isEmpty())
+                FText->Index->insert(line.Key, i);
+        }
+    }
+    const auto at = FText->Index->constFind(LocalText(name));
+    if (at == FText->Index->constEnd()) return std::nullopt;
+    const std::optional<QString> text = UnescapedValue(FText->Lines[*at].Value);
     if (!text) return std::nullopt;
     return text->toLocal8Bit().toStdString();
 }
@@ -344,6 +373,7 @@ bool TIniKey::WriteRaw(const std::string& name, const std::string& value)
     if (!FUpdating) FText.reset();
     if (!Load()) return false;
     QList<TIniLine>& lines = FText->Lines;
+    FText->Index.reset();
     const QString key = LocalText(name);
     const QByteArray entry = EscapedKey(key) + '=' + EscapedValue(LocalText(value));
 
@@ -388,9 +418,14 @@ bool TIniKey::WriteRaw(const std::string& name, const std::string& value)
         }
     }
     if (FUpdating) return true; // the whole batch goes to the file at EndUpdate
-    const bool stored = Store(Serialised(), FText->Original);
-    FText.reset();
-    return stored;
+    QByteArray data = Serialised();
+    if (!Store(data, FText->Original)) {
+        FText.reset();
+        return false;
+    }
+    // The lines are the file now: the reads after the write need no second parse.
+    FText->Original = std::move(data);
+    return true;
 }
 
 QByteArray TIniKey::Serialised() const
