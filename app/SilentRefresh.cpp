@@ -17,6 +17,14 @@ int RunSilent(TDesktopPlatform& platform, const QString& sizeNote)
     };
     // A wallpaper is only set when everything it is made of was read and composed.
     try {
+        // From reading the settings to writing them back: a "Set Wallpaper" or a refresh
+        // meanwhile would otherwise have its newer values overwritten by the ones read here.
+        const TRefreshHold hold(platform);
+        if (!hold.Held()) {
+            tell(QStringLiteral("The wallpaper was not set: ") +
+                 QString::fromStdString(hold.Failure()));
+            return 1;
+        }
         const TComposition c = Compose(platform, TComposeKeep::ScreenOnly);
         if (!c.Errors.isEmpty()) {
             tell(c.Errors.first().LogText());

@@ -45,6 +45,8 @@ public:
     TScreenSize PrimaryScreenSize() override { return FScreen; }
     bool WallpaperFailed() override { return FPlatform.WallpaperFailed(); }
     std::optional<TScreenSize> DesktopScreenSize() override { return FScreen; }
+    bool BeginRefresh(std::string& failure) override { return FPlatform.BeginRefresh(failure); }
+    void EndRefresh() override { FPlatform.EndRefresh(); }
 
 private:
     TDesktopPlatform& FPlatform;

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtEndian>
 #include <algorithm>
@@ -167,7 +166,10 @@ QString GeneratedWallpaperPath(const QString& programFolder, const QString& data
 {
     const QString name = QStringLiteral("dorvane.bmp");
     const QString beside = QDir(programFolder).filePath(name);
-    const bool writable = QFileInfo(programFolder).isWritable() || QFileInfo(beside).isWritable();
+    // A folder someone else may write could hold a link planted as "dorvane.bmp", or get one
+    // between two refreshes: only the user's (or the system's) own folder holds the picture.
+    const bool writable = FolderIsUsersAlone(QFile::encodeName(programFolder).toStdString()) &&
+                          (QFileInfo(programFolder).isWritable() || QFileInfo(beside).isWritable());
     return QDir::toNativeSeparators(
         writable ? beside : QDir(dataHome).filePath(QStringLiteral("dorvane/") + name));
 }
@@ -182,10 +184,16 @@ QString GeneratedWallpaperPath()
 void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QString& originalPath,
                     int tileWallpaper, int wallpaperStyle, TDesktopPlatform& desktop)
 {
-    // The user's data folder may not have a folder for the program yet.
-    QDir().mkpath(QFileInfo(generatedPath).absolutePath());
-    WriteBmp32(screen, generatedPath);
     {
+        // One refresh at a time from the file to the values: a refresh beside it would put back
+        // the values it read before these.
+        const TRefreshHold hold(desktop);
+        if (!hold.Held())
+            throw EDorvaneError(QStringLiteral("The wallpaper was not set: ") +
+                                QString::fromStdString(hold.Failure()));
+        // The user's data folder may not have a folder for the program yet.
+        QDir().mkpath(QFileInfo(generatedPath).absolutePath());
+        WriteBmp32(screen, generatedPath);
         const std::unique_ptr<TRegIniFile> key = desktop.OpenKey();
         // A value the key refuses stops here, before the desktop changes.
         const auto check = [](bool written, const char* name) {

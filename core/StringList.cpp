@@ -57,12 +57,49 @@ QStringList SplitTextLines(const QByteArray& bytes, QStringConverter::Encoding e
     return lines;
 }
 
+namespace
+{
+
+// A name folded as the case-insensitive comparison folds it, one code point at a time: names
+// that CompareText calls equal always fold alike (the converse is checked line by line).
+QString FoldedName(QStringView name)
+{
+    QString folded;
+    folded.reserve(name.size());
+    for (const char32_t c : name.toUcs4())
+        folded += QChar::fromUcs4(QChar::toCaseFolded(c));
+    return folded;
+}
+
+} // namespace
+
+void TStringList::IndexLine(TNameIndex& index, int i) const
+{
+    const QString& line = FLines[i];
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0) return;
+    const QString key = FoldedName(QStringView(line).left(eq));
+    const auto at = index.Ends.find(key);
+    if (at == index.Ends.end()) {
+        index.Ends.insert(key, {i, i});
+        return;
+    }
+    index.Next[std::size_t(at->second)] = i;
+    at->second = i;
+}
+
 int TStringList::Add(const QString& line)
 {
     if (!FSorted) {
         FLines.append(line);
+        // A line at the end keeps every earlier line's place: the index grows by it.
+        if (FIndex) {
+            FIndex->Next.push_back(-1);
+            IndexLine(*FIndex, int(FLines.size()) - 1);
+        }
         return int(FLines.size()) - 1;
     }
+    DropIndex();
     // First position whose line is not less than the new one.
     auto it =
         std::lower_bound(FLines.begin(), FLines.end(), line,
@@ -76,6 +113,7 @@ int TStringList::Add(const QString& line)
 void TStringList::Assign(const QStringList& lines)
 {
     FLines.clear();
+    DropIndex();
     for (const QString& line : lines)
         Add(line);
 }
@@ -88,6 +126,7 @@ void TStringList::SetSorted(bool sorted)
 
 void TStringList::Sort()
 {
+    DropIndex();
     std::stable_sort(FLines.begin(), FLines.end(),
                      [](const QString& a, const QString& b) { return CompareText(a, b) < 0; });
 }
@@ -130,11 +169,20 @@ QString TStringList::ValueOf(const QString& line)
 
 int TStringList::IndexOfName(const QString& name) const
 {
-    for (int i = 0; i < FLines.size(); ++i) {
+    if (!FIndex) {
+        FIndex.emplace();
+        FIndex->Next.assign(std::size_t(FLines.size()), -1);
+        for (int i = 0; i < FLines.size(); ++i)
+            IndexLine(*FIndex, i);
+    }
+    const auto it = FIndex->Ends.constFind(FoldedName(name));
+    if (it == FIndex->Ends.constEnd()) return -1;
+    // The lines of the same folded name in order; the first the comparison accepts wins.
+    for (int i = it->first; i >= 0; i = FIndex->Next[std::size_t(i)]) {
         const QString& line = FLines[i];
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0) continue;
-        if (CompareText(line.left(eq), name) == 0) return i;
+        if (CompareText(QStringView(line).left(line.indexOf(QLatin1Char('='))).toString(), name) ==
+            0)
+            return i;
     }
     return -1;
 }

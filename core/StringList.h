@@ -6,9 +6,13 @@
 // locale, nothing is trimmed, a lookup takes the first matching line and a missing name has the
 // empty value. The holiday list and every list of the localisation rely on exactly these rules.
 
+#include <QHash>
 #include <QString>
 #include <QStringConverter>
 #include <QStringList>
+#include <optional>
+#include <utility>
+#include <vector>
 
 // Locale-aware, case-insensitive comparison (<0, 0, >0) in the user's locale.
 int CompareText(const QString& a, const QString& b);
@@ -30,7 +34,11 @@ public:
     const QString& operator[](int i) const { return FLines[i]; }
     const QStringList& Lines() const { return FLines; }
 
-    void Clear() { FLines.clear(); }
+    void Clear()
+    {
+        FLines.clear();
+        DropIndex();
+    }
     // Appends; on a sorted list inserts in order and ignores a line equal to one already there.
     // Returns the index of the line (of the equal one when ignored).
     int Add(const QString& line);
@@ -49,7 +57,8 @@ public:
     static QString ValueOf(const QString& line); // empty when the line has no "="
     static bool HasName(const QString& line) { return line.contains(QLatin1Char('=')); }
 
-    // First line whose name matches, or -1.
+    // First line whose name matches, or -1. The names are indexed at the first lookup after a
+    // change, so that a list of millions of lines costs one pass, not one per lookup.
     int IndexOfName(const QString& name) const;
     // Value of the first line whose name matches; the empty text when none does.
     QString Values(const QString& name) const;
@@ -59,6 +68,17 @@ public:
     void LoadFromFile(const QString& fileName);
 
 private:
+    struct TNameIndex {
+        // Each folded name's first and last line; every line's next one of the same folded
+        // name, or -1 (the lines without a name have none).
+        QHash<QString, std::pair<int, int>> Ends;
+        std::vector<int> Next;
+    };
+    void IndexLine(TNameIndex& index, int i) const;
+    void DropIndex() { FIndex.reset(); }
+
     QStringList FLines;
     bool FSorted = false;
+    // Built by the lookups of an unchanged list, hence mutable; the list is used by one thread.
+    mutable std::optional<TNameIndex> FIndex;
 };

@@ -4,6 +4,7 @@
 #include "ErrorBox.h"
 #include "Errors.h"
 #include "MultiLang.h"
+#include "OwnFile.h"
 #include "RegularFile.h"
 #include "StringList.h"
 
@@ -16,7 +17,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShowEvent>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -149,14 +149,13 @@ bool THolidayForm::bOkClick()
 
     // The old list is replaced only once the new one is completely on disk; a folder that takes
     // no new files but holds a list the user may write has that list rewritten in place.
+    // A link at the name is refused, never written through.
     const QString path = DisplayPath(HolidayFile);
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    // Flushed here and checked: commit() alone overlooks a write that fails while flushing its
-    // buffer and would put a cut-off list in place of the old one.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        !file.commit()) {
-        ShowErrorBox(EFCreateError(path, file.errorString()).Text());
+    try {
+        WriteOwnFile(
+            path, [&bytes](QIODevice& file) { return file.write(bytes) == bytes.size(); }, true);
+    } catch (const EFCreateError& e) {
+        ShowErrorBox(e.Text());
         return false;
     }
     return true;

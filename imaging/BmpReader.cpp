@@ -62,6 +62,39 @@ void Row32(const uchar* from, quint32* to, int width)
         to[x] = Le32(from) | 0xFF000000u;
 }
 
+// Any uncompressed layout, those left to Qt too, whose rows the file cannot hold is refused here,
+// before a decoder makes the picture the header claims: Qt's would take gigabytes for a file of
+// a few hundred bytes and fill what is missing with garbage.
+void RefuseMissingPixels(const uchar* head, std::size_t size, qint64 fileSize, quint32 infoBytes)
+{
+    const uchar* info = head + kFileHeaderBytes;
+    qint64 width = 0, height = 0;
+    quint32 bits = 0, compression = kRgb;
+    if (infoBytes == 12 && size >= kFileHeaderBytes + 12) { // the oldest header: 16-bit sizes
+        width = Le16(info + 4);
+        height = Le16(info + 6);
+        bits = Le16(info + 10);
+    } else if (infoBytes >= 16 && infoBytes <= 124 && size >= kFileHeaderBytes + 20) {
+        width = qint32(Le32(info + 4));
+        height = qint32(Le32(info + 8));
+        bits = Le16(info + 14);
+        compression = Le32(info + 16);
+    } else {
+        return;
+    }
+    constexpr quint32 kAlphaBitFields = 6;
+    if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields) return;
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return;
+    const qint64 rows = height < 0 ? -height : height;
+    if (width <= 0 || rows == 0) return; // no pixels claimed: the decoders refuse it themselves
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    const qint64 lastRow = (width * bits + 7) / 8; // writers may leave out its padding
+    const qint64 start = std::max<qint64>(Le32(head + 10), qint64(kFileHeaderBytes) + infoBytes);
+    const qint64 room = fileSize - start - lastRow;
+    if (room < 0 || (rows - 1) > room / stride) throw EInvalidGraphic();
+}
+
 } // namespace
 
 std::optional<TPlainBmp> ParsePlainBmp(const uchar* head, std::size_t headSize, qint64 fileSize)
@@ -71,6 +104,7 @@ std::optional<TPlainBmp> ParsePlainBmp(const uchar* head, std::size_t headSize, 
     if (size < 2 || head[0] != 'B' || head[1] != 'M') return std::nullopt;
     if (size < kFileHeaderBytes + 4) throw EInvalidGraphic(); // not even the header's size
     const quint32 infoBytes = Le32(head + kFileHeaderBytes);
+    RefuseMissingPixels(head, size, fileSize, infoBytes);
     if (!KnownInfoHeader(infoBytes)) return std::nullopt;
     if (size < kFileHeaderBytes + infoBytes) throw EInvalidGraphic();
     const uchar* info = head + kFileHeaderBytes;

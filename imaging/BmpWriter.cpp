@@ -1,12 +1,12 @@
 #include "BmpWriter.h"
 
 #include "Errors.h"
+#include "OwnFile.h"
 #include "RegularFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdlib>
@@ -37,7 +37,6 @@ void PutLe32(uchar*& p, quint32 v)
 
 void WriteBmp32(const QImage& image, const QString& path)
 {
-    const QString fullPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     const QImage src = AsRgb32(image);
     const int width = src.width(), height = src.height();
     const quint32 rowBytes = quint32(width) * 4;
@@ -63,43 +62,40 @@ void WriteBmp32(const QImage& image, const QString& path)
     PutLe32(p, 0); // colours used: none, no colour table
     PutLe32(p, 0); // important colours
 
-    // A temporary file in the same folder replaces the old one only once it is complete.
-    // Unbuffered, so that a failing write is seen here and not lost in a final flush.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw EFCreateError(fullPath, file.errorString());
-    const auto writeAll = [&file](const char* data, qint64 size) {
-        while (size > 0) {
-            const qint64 n = file.write(data, size);
-            if (n <= 0) return false;
-            data += n;
-            size -= n;
-        }
-        return true;
-    };
-    bool ok = writeAll(reinterpret_cast<const char*>(header), headerBytes);
-    // Rows go out bottom-up in chunks of about 64 KiB, which stay in the processor's cache and
-    // cost a handful of first-write faults instead of the 256 of a megabyte.
-    const int rowsPerChunk = std::max(1, int((64 << 10) / std::max<quint32>(rowBytes, 1)));
-    std::vector<quint32> chunk(static_cast<std::size_t>(width) * std::size_t(rowsPerChunk));
-    for (int y = height - 1; ok && y >= 0;) {
-        quint32* to = chunk.data();
-        int rows = 0;
-        for (; rows < rowsPerChunk && y >= 0; ++rows, --y) {
-            const auto* from = reinterpret_cast<const quint32*>(src.constScanLine(y));
-            // Blue, green, red and a fourth byte of 0, which no reader takes for transparency.
-            for (int x = 0; x < width; ++x)
-                *to++ = qToLittleEndian<quint32>(from[x] & 0x00FFFFFFu);
-        }
-        ok = writeAll(reinterpret_cast<const char*>(chunk.data()), qint64(rows) * rowBytes);
-    }
-    if (!ok) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw EFCreateError(fullPath, reason);
-    }
-    if (!file.commit()) throw EFCreateError(fullPath, file.errorString());
+    // A new file replaces the old one only once it is complete; a folder that takes no new
+    // files has the old one rewritten in place. Neither follows a link at the name.
+    WriteOwnFile(
+        path,
+        [&](QIODevice& file) {
+            const auto writeAll = [&file](const char* data, qint64 size) {
+                while (size > 0) {
+                    const qint64 n = file.write(data, size);
+                    if (n <= 0) return false;
+                    data += n;
+                    size -= n;
+                }
+                return true;
+            };
+            bool ok = writeAll(reinterpret_cast<const char*>(header), headerBytes);
+            // Rows go out bottom-up in chunks of about 64 KiB, which stay in the processor's
+            // cache and cost a handful of first-write faults instead of the 256 of a megabyte.
+            const int rowsPerChunk = std::max(1, int((64 << 10) / std::max<quint32>(rowBytes, 1)));
+            std::vector<quint32> chunk(static_cast<std::size_t>(width) * std::size_t(rowsPerChunk));
+            for (int y = height - 1; ok && y >= 0;) {
+                quint32* to = chunk.data();
+                int rows = 0;
+                for (; rows < rowsPerChunk && y >= 0; ++rows, --y) {
+                    const auto* from = reinterpret_cast<const quint32*>(src.constScanLine(y));
+                    // Blue, green, red and a fourth byte of 0, which no reader takes for
+                    // transparency.
+                    for (int x = 0; x < width; ++x)
+                        *to++ = qToLittleEndian<quint32>(from[x] & 0x00FFFFFFu);
+                }
+                ok = writeAll(reinterpret_cast<const char*>(chunk.data()), qint64(rows) * rowBytes);
+            }
+            return ok;
+        },
+        true);
 }
 
 std::optional<QSize> RememberedScreenSize(const QString& path)

@@ -6,12 +6,18 @@
 #include "ImageMemory.h"
 #include "RegularFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#ifdef DORVANE_HAVE_ZLIB
+#include <zlib.h>
+#endif
 
 #include <cmath>
 #include <cstdlib>
@@ -73,6 +79,93 @@ bool FillsGivenImage(const QByteArray& format)
     return format == "jpeg" || format == "png";
 }
 
+// The largest drawing read, before and after unpacking: drawings of this size are far beyond
+// any wallpaper's, and the whole text is held in memory.
+constexpr qint64 MaxDrawingBytes = qint64(64) << 20;
+
+// The text of a drawing packed with gzip (".svgz"); nullopt for a broken or oversized one.
+std::optional<QByteArray> Gunzipped(const QByteArray& packed)
+{
+#ifdef DORVANE_HAVE_ZLIB
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
+    z.avail_in = uInt(packed.size());
+    QByteArray text;
+    int status = Z_OK;
+    char piece[65536];
+    while (status == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(piece);
+        z.avail_out = sizeof piece;
+        status = inflate(&z, Z_NO_FLUSH);
+        text.append(piece, qsizetype(sizeof piece - z.avail_out));
+        if (text.size() > MaxDrawingBytes) status = Z_MEM_ERROR;
+        if (status == Z_BUF_ERROR && z.avail_in == 0) break; // cut off
+    }
+    inflateEnd(&z);
+    if (status != Z_STREAM_END) return std::nullopt;
+    return text;
+#else
+    Q_UNUSED(packed);
+    return std::nullopt; // without zlib a packed drawing is one the program cannot read
+#endif
+}
+
+// Whether a reference names something inside the drawing itself: embedded data or an element.
+bool IsInternalReference(QStringView value)
+{
+    const QStringView v = value.trimmed();
+    return v.startsWith(u'#') || v.startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
+}
+
+// The drawing with every reference to anything outside it taken out: the SVG reader opens any
+// file an <image> names (a FIFO hangs it for good, /etc/passwd is read). Written back through
+// Qt's own XML writer, so that what the SVG reader parses is what was checked here.
+std::optional<QByteArray> WithoutExternalReferences(const QByteArray& drawing)
+{
+    QXmlStreamReader xml(drawing);
+    QByteArray clean;
+    QXmlStreamWriter out(&clean);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            out.writeStartElement(xml.namespaceUri().toString(), xml.name().toString());
+            for (const QXmlStreamNamespaceDeclaration& ns : xml.namespaceDeclarations())
+                out.writeNamespace(ns.namespaceUri().toString(), ns.prefix().toString());
+            // "href" of any namespace: xlink:href and SVG 2's plain href.
+            for (const QXmlStreamAttribute& attribute : xml.attributes())
+                if (attribute.name() != u"href" || IsInternalReference(attribute.value()))
+                    out.writeAttribute(attribute);
+        } else if (!xml.hasError()) {
+            out.writeCurrentToken(xml);
+        }
+    }
+    if (xml.hasError()) return std::nullopt;
+    return clean;
+}
+
+// A drawing read by the SVG plugin from its checked text, never from the file.
+QImage ReadDrawing(QFile& file, bool packed, QSize screen)
+{
+    if (file.size() > MaxDrawingBytes || !file.seek(0)) throw EInvalidGraphic();
+    QByteArray text = file.read(MaxDrawingBytes + 1);
+    if (text.size() > MaxDrawingBytes) throw EInvalidGraphic();
+    if (packed) {
+        std::optional<QByteArray> unpacked = Gunzipped(text);
+        if (!unpacked) throw EInvalidGraphic();
+        text = std::move(*unpacked);
+    }
+    std::optional<QByteArray> clean = WithoutExternalReferences(text);
+    if (!clean) throw EInvalidGraphic();
+    QBuffer buffer(&*clean);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "svg");
+    // A drawing has no size of its own worth keeping: it is rendered to cover the screen.
+    if (screen.isValid() && reader.size().isValid())
+        reader.setScaledSize(reader.size().scaled(screen, Qt::KeepAspectRatioByExpanding));
+    return reader.read();
+}
+
 // The picture of a file opened as a regular file, read from its start. The file is the one the
 // checks were made on: opened again by name, it could be something else by then.
 QImage ReadPicture(QFile& file, QSize screen)
@@ -94,9 +187,8 @@ QImage ReadPicture(QFile& file, QSize screen)
     }
     // Pictures taken upright on a turned camera show as the desktop and viewers show them.
     reader.setAutoTransform(true);
-    // A drawing has no size of its own worth keeping: it is rendered to cover the screen.
-    if (reader.format() == "svg" && screen.isValid() && reader.size().isValid())
-        reader.setScaledSize(reader.size().scaled(screen, Qt::KeepAspectRatioByExpanding));
+    if (reader.format() == "svg" || reader.format() == "svgz")
+        return ReadDrawing(file, reader.format() == "svgz", screen);
     // Photos are read into the program's image memory: an image the decoder made itself would
     // fault once per small page at its first write, which costs a fresh process more than the
     // decoding where page faults are dear.
@@ -242,8 +334,10 @@ QSize PictureSize(const QString& path)
 bool OriginalPictureExists(const QString& path, QSize screen)
 {
     const QFileInfo info(path);
-    // A FIFO or a device is no picture: as if there were none.
-    return !path.isEmpty() && (info.isFile() || (info.isDir() && PackagePicture(path, screen)));
+    // Anything else that is there (a FIFO, a device, a link that leads nowhere or in a loop) is
+    // a picture that cannot be read: loading it gives the error, never a plain wallpaper.
+    if (path.isEmpty() || (!info.exists() && !info.isSymLink())) return false;
+    return !info.isDir() || PackagePicture(path, screen);
 }
 
 std::optional<QString> SlideshowPicture(const QByteArray& text, const QString& folder,

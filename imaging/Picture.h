@@ -20,7 +20,8 @@ QImage LoadPicture(const QString& path, QSize screen = QSize());
 // file is no picture.
 QSize PictureSize(const QString& path);
 
-// Whether the original picture's path names a file, or a wallpaper package with a picture for
+// Whether the original picture's path names anything but a folder (a file, or anything else that
+// is there, which then fails to load with its reason), or a wallpaper package with a picture for
 // the screen; an empty path names none.
 bool OriginalPictureExists(const QString& path, QSize screen);
 

@@ -88,6 +88,17 @@ public:
     // silent refresh then ends with a failure.
     virtual bool WallpaperFailed() { return FWallpaperFailed; }
 
+    // Takes the lock that lets one refresh of the account run at a time, or counts one more
+    // hold of it where this object holds it already (SetDesktopWallpaper takes it too); false
+    // with the reason when it could not be had. Each successful call is ended by EndRefresh.
+    // Platforms whose desktop takes one change at a time need no lock.
+    virtual bool BeginRefresh(std::string& failure)
+    {
+        (void)failure;
+        return true;
+    }
+    virtual void EndRefresh() {}
+
 protected:
     void Notify(const std::string& text)
     {
@@ -102,12 +113,40 @@ protected:
     bool FWallpaperFailed = false;
 };
 
+// Holds the refresh lock of a platform while it lives (TDesktopPlatform::BeginRefresh).
+class TRefreshHold
+{
+public:
+    explicit TRefreshHold(TDesktopPlatform& platform)
+        : FPlatform(platform), FHeld(platform.BeginRefresh(FFailure))
+    {
+    }
+    ~TRefreshHold()
+    {
+        if (FHeld) FPlatform.EndRefresh();
+    }
+    TRefreshHold(const TRefreshHold&) = delete;
+    TRefreshHold& operator=(const TRefreshHold&) = delete;
+    bool Held() const { return FHeld; }
+    const std::string& Failure() const { return FFailure; }
+
+private:
+    TDesktopPlatform& FPlatform;
+    std::string FFailure;
+    bool FHeld;
+};
+
 // The platform layer of the machine the program was built for.
 std::unique_ptr<TDesktopPlatform> CreateDesktopPlatform();
 
 // The process's own set-up, first thing in the program: a write past the file-size limit fails
 // with an error instead of ending the process.
 void PrepareProcess();
+
+// Whether the folder (a path in the system's 8-bit encoding) belongs to the user or the system's
+// administrator and no one else may add, remove or replace an entry in it: only such a folder
+// holds a file the program writes for the user, where no neighbour can plant a name.
+bool FolderIsUsersAlone(const std::string& folder);
 
 // Whether a display can show windows now; decided before any window system is opened.
 bool DisplayAvailable();

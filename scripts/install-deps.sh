@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins qt6-translations-l10n libxcb1-dev
-    qt6-image-formats-plugins qt6-svg-dev qt6-wayland libjxl-dev
+    qt6-image-formats-plugins qt6-svg-dev qt6-wayland libjxl-dev zlib1g-dev
     libbenchmark-dev
     clang libclang-rt-dev
     fonts-liberation2 fonts-dejavu-core

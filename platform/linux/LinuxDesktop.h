@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // The key as $XDG_CONFIG_HOME/dorvane/dorvane.ini (default ~/.config/dorvane/dorvane.ini):
@@ -18,6 +19,7 @@ class TIniKey : public TRegIniFile
 {
 public:
     explicit TIniKey(const QString& fileName);
+    ~TIniKey() override;
 
     std::optional<std::string> ReadRaw(const std::string& name) override;
     bool WriteRaw(const std::string& name, const std::string& value) override;
@@ -29,14 +31,16 @@ public:
     static QString DefaultFileName();
 
 private:
-    // The file's bytes as the next write builds on: the pending batch, or the file itself
-    // (empty when there is none); nullopt when the file cannot be read.
-    std::optional<QByteArray> Content() const;
+    struct TText; // the lines as the next read or write finds them, and the file as read
+    // Reads and parses the file once for this key's reads or its update; false when the file
+    // cannot be read.
+    bool Load();
+    QByteArray Serialised() const;
     bool Store(const QByteArray& data, const QByteArray& old);
 
     QString FFileName;
-    std::optional<QByteArray> FPending; // set during an update
-    QByteArray FOriginal;               // the file as the update found it
+    std::unique_ptr<TText> FText;
+    bool FUpdating = false;
 };
 
 // The name of the desktop whose route serves the session (such as "GNOME" or "KDE"), decided
@@ -48,8 +52,9 @@ QString FileUriFromPath(const QString& path);
 
 // Serialises the refreshes of one account (a log-on refresh and a timer, two sessions): an
 // exclusive flock on $XDG_RUNTIME_DIR/dorvane.lock, or on a file in the program's data folder
-// when the session has no runtime folder. Held until destroyed; the system drops it when the
-// process ends in any way.
+// when the session has no runtime folder of the user's own (owned by the user, mode 0700: in
+// anyone else's a neighbour's lock file could stop every refresh). Held until destroyed; the system
+// drops it when the process ends in any way.
 class TRefreshLock
 {
 public:
@@ -93,6 +98,8 @@ public:
     TScreenSize PrimaryScreenSize() override;
     // The desktop's own answer (sway's focused output), else the X11 root window's size.
     std::optional<TScreenSize> DesktopScreenSize() override;
+    bool BeginRefresh(std::string& failure) override;
+    void EndRefresh() override;
 
     // How long one external program may take.
     int ProcessTimeoutMs = DefaultProcessTimeoutMs;
@@ -105,4 +112,6 @@ private:
     std::optional<QString> HandOver(const QString& source);
 
     std::optional<std::uint32_t> FDesktopColor;
+    std::unique_ptr<TRefreshLock> FLock; // while BeginRefresh holds it
+    int FHolds = 0;
 };

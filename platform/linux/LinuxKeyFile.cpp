@@ -1,19 +1,21 @@
 // The settings key as a file in Qt's INI format. QSettings itself is not used: its save renames
 // a partly written file into place when the disk fills up, and it keeps parsed files in a
 // cache keyed by size and time stamp, which can miss a change made within the same
-// millisecond. So values are read and written here, one fresh read of the file per access,
-// with the escaping and quoting rules of Qt's INI format so that either side reads the other.
+// millisecond. So values are read and written here, with the escaping and quoting rules of Qt's
+// INI format so that either side reads the other: the file is read and parsed once per
+// operation (a key object's reads, one write, or one update of several values).
 
 #include "LinuxDesktop.h"
 
 #include "Errors.h"
+#include "OwnFile.h"
 #include "RegularFile.h"
 #include "StringList.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QHash>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -31,6 +33,15 @@ struct TIniLine {
     QString Key;            // unescaped; empty for lines without "="
     QByteArray Value;       // still escaped
 };
+
+} // namespace
+
+// Moved as bytes, as its members are: a file of millions of lines grows and takes a new line in
+// one memory move instead of one move per line.
+Q_DECLARE_TYPEINFO(TIniLine, Q_RELOCATABLE_TYPE);
+
+namespace
+{
 
 int HexValue(char c)
 {
@@ -89,11 +100,15 @@ QByteArray EscapedKey(const QString& key)
     return out;
 }
 
-// Splits the file into lines, keeping each line's own bytes for a faithful rewrite.
+// Splits the file into lines, keeping each line's own bytes for a faithful rewrite. Lines that
+// hold no key and no section next to each other are one entry, blank ones apart from the others
+// (a new key goes after the last line that is not blank): a file of millions of blank lines,
+// comments or lines without a name costs a few entries, not one each.
 QList<TIniLine> ParseIni(QByteArray data)
 {
     if (data.startsWith(kByteOrderMark)) data.remove(0, kByteOrderMark.size());
     QList<TIniLine> lines;
+    bool lastBlank = false;
     bool inGeneral = true; // keys before any section belong to [General]
     qsizetype pos = 0;
     while (pos < data.size()) {
@@ -121,6 +136,13 @@ QList<TIniLine> ParseIni(QByteArray data)
             }
         }
         line.InGeneral = inGeneral;
+        const bool blank = text.isEmpty();
+        if (!line.IsSection && line.Key.isEmpty() && !lines.isEmpty() && !lines.last().IsSection &&
+            lines.last().Key.isEmpty() && lastBlank == blank) {
+            lines.last().Raw.append('\n').append(line.Raw);
+            continue;
+        }
+        lastBlank = blank;
         lines.append(line);
     }
     return lines;
@@ -290,7 +312,17 @@ QByteArray EscapedValue(QString text)
 
 } // namespace
 
+struct TIniKey::TText {
+    QList<TIniLine> Lines;
+    QByteArray Original; // empty when there is no file
+    // The line of each key of [General] that counts (the last), made at the first read after a
+    // change: a refresh reads some 25 values.
+    std::optional<QHash<QString, qsizetype>> Index;
+};
+
 TIniKey::TIniKey(const QString& fileName) : FFileName(fileName) {}
+
+TIniKey::~TIniKey() = default;
 
 QString TIniKey::DefaultFileName()
 {
@@ -299,37 +331,49 @@ QString TIniKey::DefaultFileName()
            QStringLiteral("/dorvane/dorvane.ini");
 }
 
-std::optional<QByteArray> TIniKey::Content() const
+bool TIniKey::Load()
 {
-    if (FPending) return FPending;
-    if (!QFile::exists(FFileName)) return QByteArray();
-    try {
-        return ReadRegularFile(FFileName);
-    } catch (const EFOpenError&) {
-        return std::nullopt; // reads give the defaults, writes are refused
+    if (FText) return true;
+    QByteArray content;
+    if (QFile::exists(FFileName)) {
+        try {
+            content = ReadRegularFile(FFileName);
+        } catch (const EFOpenError&) {
+            return false; // reads give the defaults, writes are refused
+        }
     }
+    FText = std::make_unique<TText>();
+    FText->Lines = ParseIni(content);
+    FText->Original = std::move(content);
+    return true;
 }
 
 std::optional<std::string> TIniKey::ReadRaw(const std::string& name)
 {
-    const std::optional<QByteArray> content = Content();
-    if (!content) return std::nullopt;
-    const QString key = LocalText(name);
-    std::optional<QByteArray> value;
-    for (const TIniLine& line : ParseIni(*content))
-        if (line.InGeneral && !line.IsSection && line.Key == key)
-            value = line.Value; // a later line of the same name wins, as in Qt
-    if (!value) return std::nullopt;
-    const std::optional<QString> text = UnescapedValue(*value);
+    if (!Load()) return std::nullopt;
+    if (!FText->Index) {
+        FText->Index.emplace();
+        for (qsizetype i = 0; i < FText->Lines.size(); ++i) {
+            const TIniLine& line = FText->Lines[i];
+            // A later line of the same name wins, as in Qt.
+            if (line.InGeneral && !line.IsSection && !line.Key.isEmpty())
+                FText->Index->insert(line.Key, i);
+        }
+    }
+    const auto at = FText->Index->constFind(LocalText(name));
+    if (at == FText->Index->constEnd()) return std::nullopt;
+    const std::optional<QString> text = UnescapedValue(FText->Lines[*at].Value);
     if (!text) return std::nullopt;
     return text->toLocal8Bit().toStdString();
 }
 
 bool TIniKey::WriteRaw(const std::string& name, const std::string& value)
 {
-    const std::optional<QByteArray> old = Content();
-    if (!old) return false;
-    QList<TIniLine> lines = ParseIni(*old);
+    // A write of its own builds on the file as it is now; one of an update on the batch.
+    if (!FUpdating) FText.reset();
+    if (!Load()) return false;
+    QList<TIniLine>& lines = FText->Lines;
+    FText->Index.reset();
     const QString key = LocalText(name);
     const QByteArray entry = EscapedKey(key) + '=' + EscapedValue(LocalText(value));
 
@@ -337,28 +381,35 @@ bool TIniKey::WriteRaw(const std::string& name, const std::string& value)
     // [General], else open [General] at the top.
     bool placed = false;
     qsizetype lastInGeneral = -1, generalHeader = -1;
+    qsizetype kept = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         TIniLine& line = lines[i];
-        if (line.IsSection && line.InGeneral && generalHeader < 0) generalHeader = i;
-        if (!line.InGeneral || line.IsSection) continue;
-        if (line.Key == key) {
-            if (placed) {
-                lines.removeAt(i--);
-                continue;
-            }
+        if (line.IsSection && line.InGeneral && generalHeader < 0) generalHeader = kept;
+        if (line.InGeneral && !line.IsSection && line.Key == key) {
+            if (placed) continue; // a repeat: dropped
             line.Raw = entry;
+            line.Value = entry.mid(entry.indexOf('=') + 1);
             placed = true;
         }
-        if (!line.Raw.trimmed().isEmpty()) lastInGeneral = i;
+        if (line.InGeneral && !line.IsSection && !line.Raw.trimmed().isEmpty())
+            lastInGeneral = kept;
+        if (kept != i) lines[kept] = std::move(line);
+        ++kept;
     }
+    lines.resize(kept);
     if (!placed) {
         TIniLine line;
         line.Raw = entry;
+        line.InGeneral = true;
+        line.Key = key;
+        line.Value = entry.mid(entry.indexOf('=') + 1);
         if (lastInGeneral >= 0 || generalHeader >= 0) {
             lines.insert(std::max(lastInGeneral, generalHeader) + 1, line);
         } else {
             TIniLine header;
             header.Raw = "[General]";
+            header.IsSection = true;
+            header.InGeneral = true;
             lines.insert(0, header);
             lines.insert(1, line);
             if (lines.size() > 2) {
@@ -366,34 +417,42 @@ bool TIniKey::WriteRaw(const std::string& name, const std::string& value)
             }
         }
     }
+    if (FUpdating) return true; // the whole batch goes to the file at EndUpdate
+    QByteArray data = Serialised();
+    if (!Store(data, FText->Original)) {
+        FText.reset();
+        return false;
+    }
+    // The lines are the file now: the reads after the write need no second parse.
+    FText->Original = std::move(data);
+    return true;
+}
 
+QByteArray TIniKey::Serialised() const
+{
     // The byte-order mark the reading skipped stays: a second one is part of the first line,
     // which dropping the first would turn into a section.
-    QByteArray data = old->startsWith(kByteOrderMark) ? kByteOrderMark : QByteArray();
-    for (const TIniLine& line : lines)
+    QByteArray data = FText->Original.startsWith(kByteOrderMark) ? kByteOrderMark : QByteArray();
+    for (const TIniLine& line : FText->Lines)
         data += line.Raw + '\n';
-    if (FPending) {
-        FPending = data; // the whole batch goes to the file at EndUpdate
-        return true;
-    }
-    return Store(data, *old);
+    return data;
 }
 
 bool TIniKey::BeginUpdate()
 {
-    const std::optional<QByteArray> content = Content();
-    if (!content) return false;
-    FOriginal = *content;
-    FPending = *content;
+    FText.reset(); // the batch builds on the file as it is now
+    if (!Load()) return false;
+    FUpdating = true;
     return true;
 }
 
 bool TIniKey::EndUpdate()
 {
-    if (!FPending) return false;
-    const QByteArray data = *FPending;
-    FPending.reset();
-    return Store(data, FOriginal);
+    if (!FUpdating) return false;
+    FUpdating = false;
+    const bool stored = Store(Serialised(), FText->Original);
+    FText.reset();
+    return stored;
 }
 
 bool TIniKey::Store(const QByteArray& data, const QByteArray& old)
@@ -402,18 +461,23 @@ bool TIniKey::Store(const QByteArray& data, const QByteArray& old)
     // writes the same four values again.
     if (data == old) return true;
 
-    // A temporary file beside the old one replaces it only when complete. Unbuffered, so that
-    // a failing write is seen here and not lost in a final flush.
+    // A temporary file beside the old one replaces it only when complete.
     if (!QDir().mkpath(QFileInfo(FFileName).absolutePath())) return false;
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-    for (qsizetype done = 0; done < data.size();) {
-        const qint64 n = file.write(data.constData() + done, data.size() - done);
-        if (n <= 0) {
-            file.cancelWriting();
-            return false;
-        }
-        done += n;
+    // Never through a link at the name: the settings are the user's own file.
+    try {
+        WriteOwnFile(
+            FFileName,
+            [&data](QIODevice& file) {
+                for (qsizetype done = 0; done < data.size();) {
+                    const qint64 n = file.write(data.constData() + done, data.size() - done);
+                    if (n <= 0) return false;
+                    done += n;
+                }
+                return true;
+            },
+            false);
+    } catch (const EFCreateError&) {
+        return false;
     }
-    return file.commit();
+    return true;
 }

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -116,10 +117,25 @@ QString CopiesFolder()
            CopiesName;
 }
 
+namespace
+{
+
+// The session's runtime folder where it is the user's alone, as the XDG rules ask of it.
+bool OwnRuntimeFolder(const QString& folder)
+{
+    struct stat st {
+    };
+    return QDir::isAbsolutePath(folder) &&
+           ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
+}
+
+} // namespace
+
 QString TRefreshLock::FileName()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return (runtime.isEmpty() ? CopiesFolder() : runtime) + QStringLiteral("/dorvane.lock");
+    return (OwnRuntimeFolder(runtime) ? runtime : CopiesFolder()) + QStringLiteral("/dorvane.lock");
 }
 
 TRefreshLock::TRefreshLock(int timeoutMs)
@@ -179,14 +195,37 @@ void TLinuxDesktop::SetDesktopWallpaper(const std::string& path)
     // The notice waits for the user's OK: it comes after the lock is let go, so that no other
     // refresh waits for that click.
     const std::optional<QString> failure = [&]() -> std::optional<QString> {
-        const TRefreshLock lock(LockTimeoutMs);
-        if (!lock.Locked()) return lock.Failure();
+        const TRefreshHold hold(*this);
+        if (!hold.Held()) return QString::fromStdString(hold.Failure());
         return HandOver(QFile::decodeName(QByteArray::fromStdString(path)));
     }();
     if (!failure) return;
     // The notice is one line, whatever line breaks the paths or a program's output hold.
     QString text = QStringLiteral("The wallpaper was not set: ") + *failure;
     NotifyFailure(text.replace(u'\r', u' ').replace(u'\n', u' ').toLocal8Bit().toStdString());
+}
+
+bool TLinuxDesktop::BeginRefresh(std::string& failure)
+{
+    // A refresh that holds it already (from reading the settings to writing them back) hands
+    // the picture over under the same lock: a second flock of this process would wait on it.
+    if (FHolds > 0) {
+        ++FHolds;
+        return true;
+    }
+    auto lock = std::make_unique<TRefreshLock>(LockTimeoutMs);
+    if (!lock->Locked()) {
+        failure = lock->Failure().toStdString();
+        return false;
+    }
+    FLock = std::move(lock);
+    FHolds = 1;
+    return true;
+}
+
+void TLinuxDesktop::EndRefresh()
+{
+    if (FHolds > 0 && --FHolds == 0) FLock.reset();
 }
 
 std::optional<QString> TLinuxDesktop::HandOver(const QString& source)
@@ -276,6 +315,14 @@ std::optional<TScreenSize> TLinuxDesktop::DesktopScreenSize()
     if (!size) size = X11RootSize();
     if (!size || size->isEmpty()) return std::nullopt;
     return TScreenSize{size->width(), size->height()};
+}
+
+bool FolderIsUsersAlone(const std::string& folder)
+{
+    struct stat st {
+    };
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 std::unique_ptr<TDesktopPlatform> CreateDesktopPlatform()

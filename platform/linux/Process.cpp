@@ -1,10 +1,35 @@
 #include "Desktop.h"
 
+#include <QByteArray>
+#include <QByteArrayList>
+
 #include <csignal>
+#include <cstdlib>
 
 void PrepareProcess()
 {
     // Without this a write past the file-size limit (ulimit -f) ends the program at once;
     // ignored, the write fails with EFBIG and is reported like a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
+
+    // The XDG rules ask that a relative path in these variables be ignored: honoured, it names
+    // a folder below whatever the working folder is (and would be stored as such).
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                             "XDG_RUNTIME_DIR"})
+        if (const char* value = std::getenv(name); value && *value && *value != '/')
+            ::unsetenv(name);
+    for (const char* name : {"XDG_DATA_DIRS", "XDG_CONFIG_DIRS"}) {
+        const char* value = std::getenv(name);
+        if (!value) continue;
+        QByteArrayList kept;
+        for (const QByteArray& folder : QByteArray(value).split(':'))
+            if (folder.startsWith('/')) kept << folder;
+        const QByteArray joined = kept.join(':');
+        if (joined != value) {
+            if (joined.isEmpty())
+                ::unsetenv(name); // the defaults, as for an unset variable
+            else
+                ::setenv(name, joined.constData(), 1);
+        }
+    }
 }

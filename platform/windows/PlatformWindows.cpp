@@ -125,6 +125,13 @@ TScreenSize TWinDesktopPlatform::PrimaryScreenSize()
 // Windows has no file-size signal, and a file name never opens a pipe that waits.
 void PrepareProcess() {}
 
+// A folder's rights are its access list, which the caller's writability test already asks; the
+// links that programs write through are made only by administrators.
+bool FolderIsUsersAlone(const std::string&)
+{
+    return true;
+}
+
 std::unique_ptr<TDesktopPlatform> CreateDesktopPlatform()
 {
     return std::make_unique<TWinDesktopPlatform>();

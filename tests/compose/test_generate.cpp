@@ -1,6 +1,7 @@
 // The built program's silent refresh as a whole process: a copy of the program in a temporary
 // folder, settings under a temporary XDG_CONFIG_HOME, no display and no desktop.
 
+#include "OpenWatch.h"
 #include "Unprivileged.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QtTest>
 #include <csignal>
 #include <memory>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -108,6 +110,8 @@ private slots:
     void unreadableOriginalTellsAndRecovers();
     void desktopRefusingFails();
     void concurrentRefreshes();
+    void refreshReadsSettingsUnderTheLock();
+    void plantedLinkIsRefused();
 
 private:
     // Starts "dorvane /g" in the test's folders, without a display or desktop unless given,
@@ -577,6 +581,75 @@ void TestGenerate::concurrentRefreshes()
     QCOMPARE(
         QDir(FDir.filePath(QStringLiteral("bin"))).entryList(QDir::Files | QDir::Hidden).size(),
         2); // the program and its picture, no temporary file left
+}
+
+// A "Set Wallpaper" (here: this test) holds the lock while a refresh starts: the refresh waits
+// before it reads the settings, and composes and writes back the values set meanwhile instead
+// of putting back the ones it would have read before.
+void TestGenerate::refreshReadsSettingsUnderTheLock()
+{
+    if (!tests::TOpenWatch::Available) QSKIP("no log of opened files here");
+    QString pictures[2];
+    const QRgb colours[2] = {qRgb(200, 20, 20), qRgb(20, 200, 20)};
+    for (int i = 0; i < 2; ++i) {
+        QImage picture(800, 800, QImage::Format_RGB32);
+        picture.fill(colours[i]);
+        pictures[i] = FDir.filePath(QStringLiteral("picture%1.bmp").arg(i));
+        QVERIFY(picture.save(pictures[i], "BMP"));
+    }
+    Key().setValue("Wallpaper", pictures[0]);
+
+    QFile lock(FDir.filePath(QStringLiteral("runtime/dorvane.lock")));
+    QVERIFY(lock.open(QIODevice::ReadWrite));
+    QCOMPARE(::flock(lock.handle(), LOCK_EX | LOCK_NB), 0);
+    tests::TOpenWatch watch;
+    QVERIFY(watch.Watch(lock.fileName()));
+    QProcess p;
+    StartSilent(p);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.Opens() > 0, 30000); // the refresh waits for its turn
+    {
+        QSettings key = Key();
+        key.setValue("Wallpaper", pictures[1]);
+        key.setValue("Original-Wallpaper", pictures[1]);
+    }
+    lock.close();
+
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.readAllStandardError(), QByteArray());
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(Key().value("Original-Wallpaper").toString(), pictures[1]);
+    QCOMPARE(QImage(Generated()).pixel(400, 799), colours[1]);
+}
+
+// A neighbour who may write the program's folder links "dorvane.bmp" to a file of the user's:
+// the refresh writes the picture to the data folder instead, and the file stays as it was. In
+// the user's own folder, a link put there is refused with a line saying why.
+void TestGenerate::plantedLinkIsRefused()
+{
+    const QString notes = FDir.filePath(QStringLiteral("home/notes.txt"));
+    WriteFile(notes, "the user's notes");
+    QVERIFY(QFile::link(notes, Generated()));
+    QVERIFY(QFile::setPermissions(FDir.filePath(QStringLiteral("bin")),
+                                  QFileDevice::Permissions(0x7777))); // shared with anyone
+    QCOMPARE(RunSilent(), QByteArray());
+    QCOMPARE(ReadFile(notes), QByteArray("the user's notes"));
+    const QString data = FDir.filePath(QStringLiteral("data/dorvane/dorvane.bmp"));
+    QCOMPARE(Key().value("Wallpaper").toString(), data);
+    QCOMPARE(ReadBmpInfo(data).Width, 800);
+
+    QVERIFY(QFile::setPermissions(FDir.filePath(QStringLiteral("bin")),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner));
+    // (A line before it may say that the last picture there was no whole BMP to take the size
+    // from.)
+    const QByteArray err = RunSilent(1);
+    QVERIFY2(err.endsWith(QStringLiteral("Cannot create file \"%1\". The name is a symbolic "
+                                         "link, which Dorvane does not write through\n")
+                              .arg(Generated())
+                              .toLocal8Bit()),
+             err.constData());
+    QCOMPARE(ReadFile(notes), QByteArray("the user's notes"));
+    QVERIFY(QFileInfo(Generated()).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestGenerate)

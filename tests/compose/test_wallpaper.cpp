@@ -4,6 +4,7 @@
 #include "Desktop.h"
 #include "Errors.h"
 #include "FileSizeLimit.h"
+#include "OwnFile.h"
 #include "Picture.h"
 #include "SpecialFiles.h"
 #include "Unprivileged.h"
@@ -103,6 +104,16 @@ public:
     }
     std::uint32_t DesktopColor() override { return 0; }
     TScreenSize PrimaryScreenSize() override { return {64, 48}; }
+    bool BeginRefresh(std::string& failure) override
+    {
+        Log << QStringLiteral("lock (file %1)")
+                   .arg(QFile::exists(Generated) ? QStringLiteral("there")
+                                                 : QStringLiteral("missing"));
+        failure = LockFailure;
+        return LockFailure.empty();
+    }
+    void EndRefresh() override { Log << QStringLiteral("unlock"); }
+    std::string LockFailure; // another refresh holds the lock
 };
 
 // A program folder "bin" in the temporary folder, with or without a "dorvane.bmp" that the
@@ -148,6 +159,8 @@ private slots:
     void loadPictureRejectsNonPictures();
     void originalPictureMissingIsBlank_data();
     void originalPictureMissingIsBlank();
+    void unreadablePictureIsAnError_data();
+    void unreadablePictureIsAnError();
 
     void positionPairs_data();
     void positionPairs();
@@ -167,10 +180,13 @@ private slots:
     void generatedPathBesideProgramWhenWritable();
     void bmpWriteInLockedFolder_data();
     void bmpWriteInLockedFolder();
+    void bmpWriteRefusesPlantedLink_data();
+    void bmpWriteRefusesPlantedLink();
 
     void applyWritesFileThenKeyThenDesktop_data();
     void applyWritesFileThenKeyThenDesktop();
     void applyStopsWhenFileCannotBeWritten();
+    void applyStopsWhenAnotherRefreshHoldsTheLock();
     void applyStopsWhenKeyRefusesValue_data();
     void applyStopsWhenKeyRefusesValue();
 
@@ -387,10 +403,38 @@ void TestWallpaper::originalPictureMissingIsBlank_data()
     QTest::newRow("empty path") << "";
     QTest::newRow("missing file") << "missing.png";
     QTest::newRow("a folder") << ".";
-    if (tests::HasSpecialFiles) {
-        // Neither may hang the start: a FIFO waits for a writer, a device may never end.
-        QTest::newRow("a FIFO") << "fifo";
-        QTest::newRow("a device") << tests::EndlessDevice();
+}
+
+void TestWallpaper::unreadablePictureIsAnError_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("link"); // the path is a link to this, when set
+    // None may hang the start: a FIFO waits for a writer, a device may never end. Nor may any
+    // of them become a plain wallpaper as if there were no picture.
+    QTest::newRow("a FIFO") << "fifo"
+                            << "";
+    QTest::newRow("a device") << tests::EndlessDevice() << "";
+    QTest::newRow("a link to a device") << "zero.png" << tests::EndlessDevice();
+    QTest::newRow("a link in a loop") << "loop.png"
+                                      << "loop.png";
+}
+
+void TestWallpaper::unreadablePictureIsAnError()
+{
+    if (!tests::HasSpecialFiles) QSKIP("no FIFOs, devices or links here");
+    QFETCH(QString, path);
+    QFETCH(QString, link);
+    const QString full = QDir::isAbsolutePath(path) ? path : FDir->filePath(path);
+    if (path == "fifo") QVERIFY(tests::MakeFifo(full));
+    if (!link.isEmpty()) QVERIFY(QFile::link(link, full));
+    try {
+        LoadOriginalPicture(full, QSize(64, 48), Desktop);
+        QFAIL("the picture loaded");
+    } catch (const EFOpenError& e) {
+        QVERIFY2(
+            e.Text().startsWith(
+                QStringLiteral("Cannot open file \"%1\". ").arg(QDir::toNativeSeparators(full))),
+            qPrintable(e.Text()));
     }
 }
 
@@ -607,26 +651,40 @@ void TestWallpaper::bmpWriteInterruptedKeepsOldFile()
 
 void TestWallpaper::generatedPathBesideProgramWhenWritable_data()
 {
-    QTest::addColumn<bool>("locked");  // the program folder takes no new entries
+    // The program folder: the tester's own, root's (locked), or root's and writable by anyone.
+    QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("file"); // a "dorvane.bmp" there: none, writable, read-only
     QTest::addColumn<bool>("beside");  // else in the data folder
-    QTest::newRow("writable folder") << false << "none" << true;
-    QTest::newRow("writable folder, read-only file") << false << "read-only" << true;
-    QTest::newRow("locked folder") << true << "none" << false;
-    QTest::newRow("locked folder, writable file") << true << "writable" << true;
-    QTest::newRow("locked folder, read-only file") << true << "read-only" << false;
+    QTest::newRow("writable folder") << "own"
+                                     << "none" << true;
+    QTest::newRow("writable folder, read-only file") << "own"
+                                                     << "read-only" << true;
+    QTest::newRow("locked folder") << "locked"
+                                   << "none" << false;
+    QTest::newRow("locked folder, writable file") << "locked"
+                                                  << "writable" << true;
+    QTest::newRow("locked folder, read-only file") << "locked"
+                                                   << "read-only" << false;
+    // A neighbour could plant a link there as "dorvane.bmp" at any time.
+    QTest::newRow("shared folder") << "shared"
+                                   << "none" << false;
+    QTest::newRow("shared folder, writable file") << "shared"
+                                                  << "writable" << false;
 }
 
 void TestWallpaper::generatedPathBesideProgramWhenWritable()
 {
-    QFETCH(bool, locked);
+    QFETCH(QString, folder);
     QFETCH(QString, file);
     QFETCH(bool, beside);
-    if (locked && !tests::LockingAvailable) QSKIP("no folder can be locked here");
-    QVERIFY(MakeProgramFolder(*FDir, locked, file));
+    const bool locked = folder == QLatin1String("locked");
+    if (folder != QLatin1String("own") && !tests::LockingAvailable) QSKIP("no folder modes here");
+    QVERIFY(MakeProgramFolder(*FDir, folder != QLatin1String("own"), file));
     const QString bin = FDir->filePath(QStringLiteral("bin"));
     std::optional<tests::TLockedFolder> lock;
     if (locked) QVERIFY(lock.emplace(bin).Ok());
+    if (folder == QLatin1String("shared"))
+        QVERIFY(QFile::setPermissions(bin, QFileDevice::Permissions(0x7777)));
     const QString data = FDir->filePath(QStringLiteral("data"));
 
     QString path;
@@ -689,6 +747,57 @@ void TestWallpaper::bmpWriteInLockedFolder()
              file == QLatin1String("none") ? QStringList() : QStringList{"dorvane.bmp"});
 }
 
+void TestWallpaper::bmpWriteRefusesPlantedLink_data()
+{
+    QTest::addColumn<bool>("locked");   // the folder takes no new files: the in-place route
+    QTest::addColumn<bool>("dangling"); // the link names a file that is not there yet
+    QTest::newRow("writable folder") << false << false;
+    QTest::newRow("writable folder, dangling link") << false << true;
+    QTest::newRow("locked folder, in place") << true << false;
+    QTest::newRow("locked folder, dangling link") << true << true;
+}
+
+// A link planted as "dorvane.bmp" is refused with its reason; the file it names is neither
+// written nor made, and the link stays.
+void TestWallpaper::bmpWriteRefusesPlantedLink()
+{
+    if (!tests::HasSymbolicLinks || !tests::LockingAvailable) QSKIP("no symbolic links here");
+    QFETCH(bool, locked);
+    QFETCH(bool, dangling);
+    QVERIFY(MakeProgramFolder(*FDir, locked, QStringLiteral("none")));
+    const QString notes = FDir->filePath(QStringLiteral("notes.txt"));
+    if (!dangling) {
+        QFile f(notes);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("the user's notes") == 16);
+        f.close();
+        QVERIFY(tests::GiveToTester(notes)); // the tester could write it: only the link stops it
+    }
+    const QString path = FDir->filePath(QStringLiteral("bin/dorvane.bmp"));
+    QVERIFY(QFile::link(notes, path));
+    std::optional<tests::TLockedFolder> lock;
+    if (locked) QVERIFY(lock.emplace(FDir->filePath(QStringLiteral("bin"))).Ok());
+
+    QString error;
+    {
+        const tests::TUnprivileged tester;
+        QVERIFY(tester.Ok());
+        try {
+            WriteBmp32(CoordinatePicture(8, 8), path);
+        } catch (const EFCreateError& e) {
+            error = e.Text();
+        }
+    }
+    QCOMPARE(error, EFCreateError(path, LinkNotFollowedReason).Text());
+    QCOMPARE(QFileInfo(path).symLinkTarget(), notes);
+    if (dangling)
+        QVERIFY(!QFileInfo::exists(notes));
+    else
+        QCOMPARE(ReadAll(notes), QByteArray("the user's notes"));
+    QCOMPARE(QDir(FDir->filePath(QStringLiteral("bin")))
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("dorvane.bmp")});
+}
+
 void TestWallpaper::applyWritesFileThenKeyThenDesktop_data()
 {
     QTest::addColumn<QString>("relative");
@@ -705,12 +814,16 @@ void TestWallpaper::applyWritesFileThenKeyThenDesktop()
     ApplyWallpaper(screen, desktop.Generated, QStringLiteral("/home/ann/sea.png"), 1, 1, desktop);
 
     const QString g = desktop.Generated;
+    // The file and the values under the refresh lock, so that no refresh beside this one puts
+    // back what it read before; the desktop takes the lock itself.
     const QStringList expected = {
+        QStringLiteral("lock (file missing)"),
         QStringLiteral("open"),
         QStringLiteral("key Wallpaper=%1 (file there)").arg(g),
         QStringLiteral("key Original-Wallpaper=/home/ann/sea.png (file there)"),
         QStringLiteral("key TileWallpaper=1 (file there)"),
         QStringLiteral("key WallpaperStyle=1 (file there)"),
+        QStringLiteral("unlock"),
         QStringLiteral("set ") + g,
     };
     QCOMPARE(desktop.Log, expected);
@@ -724,7 +837,25 @@ void TestWallpaper::applyStopsWhenFileCannotBeWritten()
     QVERIFY_THROWS_EXCEPTION(EFCreateError,
                              ApplyWallpaper(CoordinatePicture(8, 8), desktop.Generated,
                                             QStringLiteral("/home/ann/sea.png"), 0, 2, desktop));
-    QCOMPARE(desktop.Log, QStringList());
+    QCOMPARE(desktop.Log, (QStringList{"lock (file there)", "unlock"}));
+}
+
+// Another refresh that keeps the lock past the wait: nothing is written, nothing is set.
+void TestWallpaper::applyStopsWhenAnotherRefreshHoldsTheLock()
+{
+    TRecordingDesktop desktop;
+    desktop.Generated = FDir->filePath(QStringLiteral("dorvane.bmp"));
+    desktop.LockFailure = "another refresh still holds /run/user/1/dorvane.lock after 60 s";
+    try {
+        ApplyWallpaper(CoordinatePicture(8, 8), desktop.Generated,
+                       QStringLiteral("/home/ann/sea.png"), 0, 2, desktop);
+        QFAIL("no error raised");
+    } catch (const EDorvaneError& e) {
+        QCOMPARE(e.Text(), QStringLiteral("The wallpaper was not set: another refresh still holds "
+                                          "/run/user/1/dorvane.lock after 60 s"));
+    }
+    QCOMPARE(desktop.Log, QStringList{"lock (file missing)"});
+    QVERIFY(!QFile::exists(desktop.Generated));
 }
 
 void TestWallpaper::applyStopsWhenKeyRefusesValue_data()
@@ -748,7 +879,8 @@ void TestWallpaper::applyStopsWhenKeyRefusesValue()
     } catch (const ESetDataError& e) {
         QCOMPARE(e.Text(), QStringLiteral("Failed to set data for '%1'").arg(refused));
     }
-    QVERIFY(desktop.Log.last().startsWith(QStringLiteral("key %1=").arg(refused)));
+    QCOMPARE(desktop.Log.last(), QStringLiteral("unlock"));
+    QVERIFY(desktop.Log[desktop.Log.size() - 2].startsWith(QStringLiteral("key %1=").arg(refused)));
     QVERIFY(desktop.Log.filter(QStringLiteral("set ")).isEmpty());
 }
 

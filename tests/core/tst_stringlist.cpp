@@ -14,6 +14,7 @@ class TestStringList : public QObject
 private slots:
     void lookup_data();
     void lookup();
+    void lookupFollowsChanges();
     void splitLines_data();
     void splitLines();
     void loadFromFileReplacesLines();
@@ -46,6 +47,38 @@ void TestStringList::lookup_data()
     QTest::newRow("name is no prefix") << QStringList{"ab=1"} << "a" << -1 << "";
     QTest::newRow("missing name") << QStringList{"a=1"} << "b" << -1 << "";
     QTest::newRow("empty list") << QStringList{} << "a" << -1 << "";
+    QTest::newRow("empty name") << QStringList{"a", "=x", "=y"} << "" << 1 << "x";
+    QTest::newRow("one name many times, then another")
+        << (QStringList(1000, QStringLiteral("1-1=a")) << QStringLiteral("1-2=b")) << "1-2" << 1000
+        << "b";
+}
+
+// The names are indexed at the first lookup: every change of the list after it is seen by the
+// next lookup, in the list's order.
+void TestStringList::lookupFollowsChanges()
+{
+    TStringList list;
+    list.Assign({QStringLiteral("a=1")});
+    QCOMPARE(list.IndexOfName(QStringLiteral("a")), 0);
+    QCOMPARE(list.IndexOfName(QStringLiteral("b")), -1);
+    list.Add(QStringLiteral("b=2"));
+    list.Add(QStringLiteral("A=3"));
+    QCOMPARE(list.IndexOfName(QStringLiteral("b")), 1);
+    QCOMPARE(list.Values(QStringLiteral("a")), QStringLiteral("1"));
+    list.Assign({QStringLiteral("x=1"), QStringLiteral("a=9")});
+    QCOMPARE(list.IndexOfName(QStringLiteral("a")), 1);
+    QCOMPARE(list.IndexOfName(QStringLiteral("b")), -1);
+    list.Clear();
+    QCOMPARE(list.IndexOfName(QStringLiteral("x")), -1);
+
+    // A sorted list puts new lines anywhere and moves the others.
+    list.Assign({QStringLiteral("c=3"), QStringLiteral("b=2")});
+    QCOMPARE(list.IndexOfName(QStringLiteral("b")), 1);
+    list.SetSorted(true);
+    QCOMPARE(list.IndexOfName(QStringLiteral("b")), 0);
+    list.Add(QStringLiteral("a=1"));
+    QCOMPARE(list.IndexOfName(QStringLiteral("b")), 1);
+    QCOMPARE(list.IndexOfName(QStringLiteral("a")), 0);
 }
 
 void TestStringList::lookup()

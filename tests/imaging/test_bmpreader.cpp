@@ -232,6 +232,33 @@ void TestBmpReader::lyingHeadersAreInvalid_data()
         Put32(bytes, 22, 20000); // 1.6 GB in 32-bit pixels, and over any file we have
         QTest::newRow("height and width over the limit") << bytes;
     }
+    // Layouts this reader leaves to Qt, whose decoder would make the whole claimed picture and
+    // fill it with garbage: refused before it sees them.
+    {
+        // Kept by the picture fuzzer: 162 bytes claiming 8192 x 8192 pixels with odd masks.
+        QFile kept(QStringLiteral(DORVANE_PICTURE_CORPUS "/v5-masks-claiming-67m-pixels.bmp"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QTest::newRow("other masks, pixels beyond the file (fuzzer)") << kept.readAll();
+    }
+    {
+        QByteArray bytes = MakeBmp(4, 3, TLayout{40, 16, false, false});
+        Put32(bytes, 22, 4);
+        QTest::newRow("16 bits, more rows than the file holds") << bytes;
+    }
+    {
+        QByteArray bytes = MakeBmp(4, 3, TLayout{40, 8, false, false});
+        Put32(bytes, 18, 400000);
+        QTest::newRow("8 bits, wider than the file holds") << bytes;
+    }
+    {
+        QByteArray bytes = MakeBmp(4, 3, TLayout{40, 24, false, false});
+        Put32(bytes, 14, 12); // the 12-byte header's 16-bit sizes
+        Put16(bytes, 18, 4);
+        Put16(bytes, 20, 60000);
+        Put16(bytes, 22, 1);
+        Put16(bytes, 24, 24);
+        QTest::newRow("12-byte header, more rows than the file holds") << bytes;
+    }
 }
 
 void TestBmpReader::lyingHeadersAreInvalid()

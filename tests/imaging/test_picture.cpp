@@ -7,6 +7,8 @@
 
 #include "Errors.h"
 #include "ImageMemory.h"
+#include "OpenWatch.h"
+#include "SpecialFiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -14,8 +16,10 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLibraryInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +66,8 @@ private slots:
     void photosIntoOwnMemory_data();
     void photosIntoOwnMemory();
     void svgCoversTheScreen();
+    void svgOpensNoOtherFile_data();
+    void svgOpensNoOtherFile();
     void slideshowEntryAtTime_data();
     void slideshowEntryAtTime();
     void slideshowSizeVariant();
@@ -195,6 +201,84 @@ void TestPicture::svgCoversTheScreen()
     QCOMPARE(image.pixel(10, 30), qRgb(255, 0, 0));
     QCOMPARE(image.pixel(110, 30), qRgb(0, 0, 255));
     QCOMPARE(LoadPicture(path).size(), QSize(40, 20)); // no screen: its own size
+}
+
+void TestPicture::svgOpensNoOtherFile_data()
+{
+    QTest::addColumn<QString>("attribute");
+    QTest::addColumn<QString>("target"); // what the <image> names
+    QTest::addColumn<bool>("packed");    // the drawing packed with gzip (.svgz)
+    QTest::newRow("FIFO") << "xlink:href"
+                          << "fifo" << false;
+    QTest::newRow("FIFO by a relative name") << "xlink:href"
+                                             << "relative fifo" << false;
+    QTest::newRow("FIFO, SVG 2 href") << "href"
+                                      << "fifo" << false;
+    QTest::newRow("FIFO in a packed drawing") << "xlink:href"
+                                              << "fifo" << true;
+    QTest::newRow("a picture file") << "xlink:href"
+                                    << "picture" << false;
+    QTest::newRow("a picture by file URL") << "xlink:href"
+                                           << "picture URL" << false;
+    QTest::newRow("/etc/passwd") << "xlink:href"
+                                 << "passwd" << false;
+    // Embedded data is part of the drawing and still shows.
+    QTest::newRow("data URL") << "xlink:href"
+                              << "data" << false;
+}
+
+// An SVG drawing's <image> may name any file: a FIFO would hang the refresh for good, a local
+// file would be read. Only embedded data is drawn; no named file is opened.
+void TestPicture::svgOpensNoOtherFile()
+{
+    QFETCH(QString, attribute);
+    QFETCH(QString, target);
+    QFETCH(bool, packed);
+    if (!QImageReader::supportedImageFormats().contains("svg")) QSKIP("this Qt build reads no SVG");
+    if (!tests::TOpenWatch::Available || !tests::HasSpecialFiles)
+        QSKIP("no log of opened files or no FIFOs here");
+    const QString fifo = FDir->filePath(QStringLiteral("fifo"));
+    QVERIFY(tests::MakeFifo(fifo));
+    QImage red(2, 2, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    const QString picture = FDir->filePath(QStringLiteral("red.png"));
+    QVERIFY(red.save(picture));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && red.save(&buffer, "PNG"));
+    }
+    const QMap<QString, QString> names{
+        {QStringLiteral("fifo"), fifo},
+        {QStringLiteral("relative fifo"), QStringLiteral("fifo")},
+        {QStringLiteral("picture"), picture},
+        {QStringLiteral("picture URL"), QUrl::fromLocalFile(picture).toString()},
+        {QStringLiteral("passwd"), QStringLiteral("/etc/passwd")},
+        {QStringLiteral("data"), QStringLiteral("data:image/png;base64,") + png.toBase64()},
+    };
+    const QByteArray drawing =
+        QStringLiteral(
+            R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink")"
+            R"( width="20" height="20"><rect width="20" height="20" fill="#0000ff"/>)"
+            R"(<image x="0" y="0" width="20" height="20" %1="%2"/></svg>)")
+            .arg(attribute, names.value(target))
+            .toUtf8();
+    const QString path =
+        FDir->filePath(packed ? QStringLiteral("drawing.svgz") : QStringLiteral("drawing.svg"));
+    WriteFile(path, drawing);
+    if (packed) {
+        QProcess gzip;
+        gzip.start(QStringLiteral("gzip"), {QStringLiteral("-c"), path});
+        QVERIFY(gzip.waitForFinished() && gzip.exitCode() == 0);
+        WriteFile(path, gzip.readAllStandardOutput());
+    }
+
+    tests::TOpenWatch watch;
+    QVERIFY(watch.Watch(fifo) && watch.Watch(picture));
+    const QImage image = LoadPicture(path, QSize(20, 20)); // would wait here for the FIFO
+    QCOMPARE(watch.Opens(), 0);
+    QCOMPARE(image.pixel(10, 10),
+             target == QLatin1String("data") ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
 }
 
 void TestPicture::slideshowEntryAtTime_data()

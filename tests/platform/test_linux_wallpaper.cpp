@@ -8,6 +8,7 @@
 
 #include "LinuxDesktop.h"
 #include "LinuxRoutes.h"
+#include "Unprivileged.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -122,6 +123,10 @@ private slots:
     void swayQuotesThePath();
     void waitsForAnotherRefresh();
     void noticeComesAfterTheLockIsFree();
+    void refreshHoldsTheLockForItsHandOver();
+    void lockInOwnRuntimeFolderOnly_data();
+    void lockInOwnRuntimeFolderOnly();
+    void relativeXdgPathsAreIgnored();
     void staleCopiesGo_data();
     void staleCopiesGo();
     void failureTellsOneLine_data();
@@ -149,6 +154,8 @@ private:
     QStringList Copies() const;                      // every copy, of every desktop
     QString OnlyCopy() const;                        // the copy the desktop was handed
     bool ArgMatches(const QString& expected, const QString& actual, const QString& copy) const;
+    // "run" as the session's runtime folder: the user's, mode 0700.
+    bool MakeRuntimeFolder();
 
     std::unique_ptr<QTemporaryDir> FDir;
     QString FBin, FLog, FData;
@@ -188,6 +195,13 @@ void TestLinuxWallpaper::StandIn(const QString& name, int exitCode, const QByteA
             QByteArray::number(exitCode) + "\n");
     f.close();
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+bool TestLinuxWallpaper::MakeRuntimeFolder()
+{
+    const QString run = FDir->filePath(QStringLiteral("run"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
+    return QDir().mkpath(run) && ::chmod(QFile::encodeName(run).constData(), 0700) == 0;
 }
 
 void TestLinuxWallpaper::LinkReal(const QString& name)
@@ -766,8 +780,7 @@ void TestLinuxWallpaper::waitsForAnotherRefresh()
     QCOMPARE(SetWallpaper(MakeSource("first")), QStringList());
     const QString first = OnlyCopy();
 
-    qputenv("XDG_RUNTIME_DIR", FDir->filePath(QStringLiteral("run")).toLocal8Bit());
-    QVERIFY(QDir().mkpath(FDir->filePath(QStringLiteral("run"))));
+    QVERIFY(MakeRuntimeFolder());
     QFile held(TRefreshLock::FileName());
     QVERIFY(held.open(QIODevice::ReadWrite));
     QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
@@ -795,8 +808,7 @@ void TestLinuxWallpaper::waitsForAnotherRefresh()
 void TestLinuxWallpaper::noticeComesAfterTheLockIsFree()
 {
     StandIn(QStringLiteral("feh"), 1);
-    qputenv("XDG_RUNTIME_DIR", FDir->filePath(QStringLiteral("run")).toLocal8Bit());
-    QVERIFY(QDir().mkpath(FDir->filePath(QStringLiteral("run"))));
+    QVERIFY(MakeRuntimeFolder());
     TLinuxDesktop desktop;
     QList<bool> lockFree; // at each notice
     desktop.Inform = [&lockFree](const std::string&) {
@@ -807,6 +819,93 @@ void TestLinuxWallpaper::noticeComesAfterTheLockIsFree()
     desktop.SetDesktopWallpaper(QFile::encodeName(MakeSource("picture")).toStdString());
     QCOMPARE(lockFree, QList<bool>{true});
     QVERIFY(desktop.WallpaperFailed());
+}
+
+// A refresh holds the lock from reading the settings to writing them back; its hand-over takes
+// the same lock again without waiting on itself, and every other refresh waits until it ends.
+void TestLinuxWallpaper::refreshHoldsTheLockForItsHandOver()
+{
+    StandIn(QStringLiteral("feh"));
+    QVERIFY(MakeRuntimeFolder());
+    TLinuxDesktop refresh, other;
+    refresh.LockTimeoutMs = other.LockTimeoutMs = 300;
+    QStringList notices;
+    refresh.Inform = other.Inform = [&notices](const std::string& text) {
+        notices << QString::fromLocal8Bit(text);
+    };
+    std::string failure;
+    QVERIFY(refresh.BeginRefresh(failure));
+    QVERIFY(!other.BeginRefresh(failure));
+    QVERIFY2(QString::fromStdString(failure).contains(TRefreshLock::FileName()), failure.c_str());
+
+    refresh.SetDesktopWallpaper(QFile::encodeName(MakeSource("mine")).toStdString());
+    QCOMPARE(notices, QStringList());
+    QCOMPARE(Read(OnlyCopy()), QStringLiteral("mine"));
+    QVERIFY(!other.BeginRefresh(failure)); // the hand-over's end left the refresh's hold
+    refresh.EndRefresh();
+
+    QVERIFY(other.BeginRefresh(failure));
+    other.EndRefresh();
+}
+
+void TestLinuxWallpaper::lockInOwnRuntimeFolderOnly_data()
+{
+    QTest::addColumn<QString>("value"); // XDG_RUNTIME_DIR; "run" is made in the temporary folder
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("nobodys"); // "run" belongs to the user "nobody"
+    QTest::addColumn<bool>("used");
+    QTest::newRow("the user's, 0700") << "run" << 0700 << false << true;
+    QTest::newRow("others may enter") << "run" << 0755 << false << false;
+    QTest::newRow("anyone may write, like /tmp") << "run" << 01777 << false << false;
+    QTest::newRow("another user's") << "run" << 0700 << true << false;
+    QTest::newRow("relative") << "relative" << 0700 << false << false;
+    QTest::newRow("missing") << "missing" << 0700 << false << false;
+}
+
+// A runtime folder anyone else may write could hold a neighbour's lock file that stops every
+// refresh: only the user's own is used, else the data folder, as without one.
+void TestLinuxWallpaper::lockInOwnRuntimeFolderOnly()
+{
+    QFETCH(QString, value);
+    QFETCH(int, mode);
+    QFETCH(bool, nobodys);
+    QFETCH(bool, used);
+    if (nobodys && !tests::IsRoot()) QSKIP("only root can give a folder to another user");
+    const QString run = FDir->filePath(QStringLiteral("run"));
+    QVERIFY(QDir().mkpath(run));
+    QVERIFY(::chmod(QFile::encodeName(run).constData(), mode_t(mode)) == 0);
+    if (nobodys) QVERIFY(tests::GiveToTester(run));
+    QVERIFY(QDir().mkpath(FDir->filePath(QStringLiteral("relative"))));
+    qputenv("XDG_RUNTIME_DIR", value == QLatin1String("relative")
+                                   ? QByteArray("relative")
+                                   : QFile::encodeName(FDir->filePath(value)));
+    QCOMPARE(TRefreshLock::FileName(),
+             (used ? run : CopiesFolder()) + QStringLiteral("/dorvane.lock"));
+}
+
+// The XDG rules ask that relative paths be ignored: they would name folders below whatever the
+// working folder is, and be stored so.
+void TestLinuxWallpaper::relativeXdgPathsAreIgnored()
+{
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS"), configDirs = qgetenv("XDG_CONFIG_DIRS");
+    const bool hadDataDirs = qEnvironmentVariableIsSet("XDG_DATA_DIRS");
+    const bool hadConfigDirs = qEnvironmentVariableIsSet("XDG_CONFIG_DIRS");
+    const auto restore = qScopeGuard([&] {
+        hadDataDirs ? qputenv("XDG_DATA_DIRS", dataDirs) : qunsetenv("XDG_DATA_DIRS");
+        hadConfigDirs ? qputenv("XDG_CONFIG_DIRS", configDirs) : qunsetenv("XDG_CONFIG_DIRS");
+    });
+    qputenv("XDG_DATA_HOME", "data");
+    qputenv("XDG_CONFIG_HOME", "config");
+    qputenv("XDG_RUNTIME_DIR", "run");
+    qputenv("XDG_DATA_DIRS", "share:/usr/share:other");
+    qputenv("XDG_CONFIG_DIRS", "etc");
+    PrepareProcess();
+    for (const char* name :
+         {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_DIRS"})
+        QVERIFY2(!qEnvironmentVariableIsSet(name), name);
+    QCOMPARE(qgetenv("XDG_DATA_DIRS"), QByteArray("/usr/share"));
+    QCOMPARE(TIniKey::DefaultFileName(),
+             QDir::homePath() + QStringLiteral("/.config/dorvane/dorvane.ini"));
 }
 
 void TestLinuxWallpaper::staleCopiesGo_data()
