@@ -15,9 +15,9 @@ PACKAGES=(
     # the background schemas of Cinnamon and MATE, which their routes are tested against
     cinnamon-desktop-data mate-desktop-common
     # XFCE's settings daemon and a session bus of the tests' own for it
-    xfconf dbus-daemon
+    xfconf libxfconf-0-3 dbus-daemon
     # the icon sizes, the Debian package and the checks of the installed program
-    librsvg2-bin file dpkg-dev desktop-file-utils appstream systemd inotify-tools
+    librsvg2-bin file dpkg-dev desktop-file-utils appstream systemd man-db inotify-tools
     g++-mingw-w64-x86-64 wine wine64 fonts-wine
     # the Windows build: faces named as Windows names them, made for its tests
     python3-fonttools
