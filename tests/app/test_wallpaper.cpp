@@ -4,6 +4,7 @@
 #include "app/Wallpaper.h"
 #include "calendar/Errors.h"
 #include "desktop/Desktop.h"
+#include "tests/OutsideProgram.h"
 #include "tests/SpecialFiles.h"
 #include "tests/Unprivileged.h"
 #include "tests/desktop/FileSizeLimit.h"
@@ -510,8 +511,10 @@ void TestWallpaper::bmpHeaderAndPixels()
 
 void TestWallpaper::bmpReadByIndependentReader()
 {
-    const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
-    if (identify.isEmpty()) QSKIP("ImageMagick's identify is not installed");
+    QString missing;
+    const QString identify =
+        tests::UsableProgram(QStringLiteral("identify"), {"-version"}, missing);
+    if (identify.isEmpty()) DORVANE_NEEDS("ImageMagick's " + missing);
     const QImage image = CoordinatePicture(1023, 17); // odd width
     const QString path = FDir->filePath(QStringLiteral("dorvane.bmp"));
     WriteBmp32(image, path);
