@@ -1,8 +1,9 @@
 #pragma once
-// Tests that need a program or data of the system (a daemon, an X server, a desktop's schema)
-// skip where it is missing and say what is missing. In CI (the variable CI set) they fail
-// instead: there scripts/install-deps.sh has to have installed it, and a skip would hide a set-up
-// that forgot a package, or installed a program without a library it needs to start.
+// Tests that need a piece of the system (a program such as a daemon or an X server, a desktop's
+// settings schema, a library the build uses where it finds one) skip where it is missing and say
+// what is missing. In CI (the variable CI set) they fail instead: there scripts/install-deps.sh
+// has to have installed it, and a skip would hide a set-up that forgot a package, or installed a
+// program without a library it needs to start.
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -6,6 +6,7 @@
 
 #include "calendar/Errors.h"
 #include "calendar/ImageMemory.h"
+#include "tests/OutsideProgram.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -381,7 +382,8 @@ void TestPicture::jpegXl()
     WriteFile(path, encoded.left(encoded.size() / 2)); // cut short
     QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, LoadPicture(path));
 #else
-    QSKIP("built without libjxl: JPEG XL pictures count as unreadable");
+    // On Linux libjxl-dev is installed with the rest; the Windows build has no libjxl.
+    DORVANE_NEEDS("built without libjxl (libjxl-dev): JPEG XL pictures count as unreadable");
 #endif
 }
 
