@@ -22,6 +22,12 @@ fail() {
     echo "install-check.sh: $*" >&2
     exit 1
 }
+# A check that cannot run here: said and passed over on a developer's machine, a failure in CI,
+# where scripts/install-deps.sh has to have installed what it needs.
+unchecked() {
+    [ -z "${CI:-}" ] || fail "$* (CI has to have it: scripts/install-deps.sh)"
+    echo "   $*"
+}
 
 echo "-- installing into a temporary prefix"
 prefix=$tmp/usr
@@ -41,12 +47,12 @@ if command -v systemd-analyze >/dev/null 2>&1; then
         dorvane-refresh.timer dorvane-refresh.service 2>&1); then
         :
     elif grep -q "Failed to initialize manager" <<<"$out"; then
-        echo "   systemd-analyze does not run here, units not verified: $out"
+        unchecked "systemd-analyze does not run here, units not verified: $out"
     else
         fail "systemd-analyze verify: $out"
     fi
 else
-    echo "   systemd-analyze is not installed, units not verified"
+    unchecked "systemd-analyze is not installed, units not verified"
 fi
 
 echo "-- the installed dorvane /g as an unprivileged user"

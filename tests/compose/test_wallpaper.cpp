@@ -4,6 +4,7 @@
 #include "Desktop.h"
 #include "Errors.h"
 #include "FileSizeLimit.h"
+#include "OutsideProgram.h"
 #include "OwnFile.h"
 #include "Picture.h"
 #include "SpecialFiles.h"
@@ -555,8 +556,10 @@ void TestWallpaper::bmpHeaderAndPixels()
 
 void TestWallpaper::bmpReadByIndependentReader()
 {
-    const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
-    if (identify.isEmpty()) QSKIP("ImageMagick's identify is not installed");
+    QString missing;
+    const QString identify =
+        tests::UsableProgram(QStringLiteral("identify"), {"-version"}, missing);
+    if (identify.isEmpty()) DORVANE_NEEDS("ImageMagick's " + missing);
     const QImage image = CoordinatePicture(1023, 17); // odd width
     const QString path = FDir->filePath(QStringLiteral("dorvane.bmp"));
     WriteBmp32(image, path);

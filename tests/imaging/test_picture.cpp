@@ -8,6 +8,7 @@
 #include "Errors.h"
 #include "ImageMemory.h"
 #include "OpenWatch.h"
+#include "OutsideProgram.h"
 #include "SpecialFiles.h"
 
 #include <QBuffer>
@@ -456,7 +457,8 @@ void TestPicture::jpegXl()
     WriteFile(path, encoded.left(encoded.size() / 2)); // cut short
     QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, LoadPicture(path));
 #else
-    QSKIP("built without libjxl: JPEG XL pictures count as unreadable");
+    // On Linux libjxl-dev is installed with the rest; the Windows build has no libjxl.
+    DORVANE_NEEDS("built without libjxl (libjxl-dev): JPEG XL pictures count as unreadable");
 #endif
 }
 

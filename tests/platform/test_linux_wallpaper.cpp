@@ -8,6 +8,7 @@
 
 #include "LinuxDesktop.h"
 #include "LinuxRoutes.h"
+#include "OutsideProgram.h"
 #include "Unprivileged.h"
 
 #include <QDateTime>
@@ -465,7 +466,7 @@ void TestLinuxWallpaper::routesWithStandIns()
     QFETCH(bool, hostile);
     QFETCH(TCalls, expected);
     if (expected.isEmpty() && !GnomeBackground())
-        QSKIP("the GNOME desktop schemas are not installed");
+        DORVANE_NEEDS("the GNOME desktop schemas are not installed (gsettings-desktop-schemas)");
 
     SetEnvironment(env, hostile);
     for (const QString& s : standIns)
@@ -514,7 +515,7 @@ void TestLinuxWallpaper::gsettingsRoutesInProcess()
     QFETCH(bool, hostile);
     const TFamilyDesktop& d = Family[desktop];
     const std::shared_ptr<GSettings> watched = Background(d.Schema);
-    if (!watched) QSKIP(qPrintable(QStringLiteral("the schema %1 is not installed").arg(d.Schema)));
+    if (!watched) DORVANE_NEEDS(QStringLiteral("the schema %1 is not installed").arg(d.Schema));
     BackgroundSet(d.Schema, "picture-options", QStringLiteral("zoom"));
     SetEnvironment({QStringLiteral("XDG_CURRENT_DESKTOP=") + QLatin1String(d.Desktop)}, hostile);
     StandIn(QStringLiteral("gsettings"));
@@ -675,9 +676,9 @@ void TestLinuxWallpaper::swayQuotesThePath()
 // to set by hand. Without such a window feh sets it. A real X server, a window of our own.
 void TestLinuxWallpaper::unknownDesktopUnderItsOwnWindow()
 {
-    const QString xvfb =
-        QStandardPaths::findExecutable(QStringLiteral("Xvfb"), {"/usr/bin", "/bin"});
-    if (xvfb.isEmpty()) QSKIP("Xvfb is not installed");
+    QString missing;
+    const QString xvfb = tests::UsableProgram(QStringLiteral("Xvfb"), {"-help"}, missing);
+    if (xvfb.isEmpty()) DORVANE_NEEDS(missing);
     QProcess server;
     QProcessEnvironment serverEnv = QProcessEnvironment::systemEnvironment();
     serverEnv.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin")); // its xkbcomp
@@ -751,7 +752,7 @@ void TestLinuxWallpaper::eachDesktopKeepsItsCopy()
 {
     for (const char* schema : {"org.mate.background", "org.cinnamon.desktop.background"})
         if (!Background(schema))
-            QSKIP(qPrintable(QStringLiteral("the schema %1 is not installed").arg(schema)));
+            DORVANE_NEEDS(QStringLiteral("the schema %1 is not installed").arg(schema));
     qputenv("XDG_CURRENT_DESKTOP", "MATE");
     QCOMPARE(SetWallpaper(MakeSource("mate")), QStringList());
     const QString mate = OnlyCopy();
@@ -1149,7 +1150,7 @@ void TestLinuxWallpaper::currentWallpaper()
     for (const TFamilyDesktop& d : Family) {
         if (!QString::fromLatin1(d.Desktop).endsWith(desktop)) continue;
         if (!Background(d.Schema))
-            QSKIP(qPrintable(QStringLiteral("the schema %1 is not installed").arg(d.Schema)));
+            DORVANE_NEEDS(QStringLiteral("the schema %1 is not installed").arg(d.Schema));
         BackgroundSet(d.Schema, d.PictureKey, QString::fromUtf8(body));
     }
     if (!plasma.isEmpty()) WritePlasma(plasma);
@@ -1168,7 +1169,7 @@ void TestLinuxWallpaper::desktopColour()
 
     for (const TFamilyDesktop& d : Family) {
         if (!Background(d.Schema))
-            QSKIP(qPrintable(QStringLiteral("the schema %1 is not installed").arg(d.Schema)));
+            DORVANE_NEEDS(QStringLiteral("the schema %1 is not installed").arg(d.Schema));
         qputenv("XDG_CURRENT_DESKTOP", d.Desktop);
         BackgroundSet(d.Schema, "primary-color", QStringLiteral("#102030"));
         QCOMPARE(TLinuxDesktop().DesktopColor(), 0x00302010u); // red in the low byte
@@ -1188,11 +1189,13 @@ void TestLinuxWallpaper::xfceThroughXfconfd_data()
 void TestLinuxWallpaper::xfceThroughXfconfd()
 {
     QFETCH(bool, hostile);
+    QString missing;
     const QString daemon =
-        QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"), {"/usr/bin", "/bin"});
+        tests::UsableProgram(QStringLiteral("dbus-daemon"), {"--version"}, missing);
+    if (daemon.isEmpty()) DORVANE_NEEDS(missing);
     const QString query =
-        QStandardPaths::findExecutable(QStringLiteral("xfconf-query"), {"/usr/bin", "/bin"});
-    if (daemon.isEmpty() || query.isEmpty()) QSKIP("dbus-daemon or xfconf is not installed");
+        tests::UsableProgram(QStringLiteral("xfconf-query"), {"--version"}, missing);
+    if (query.isEmpty()) DORVANE_NEEDS(missing);
     // The bus starts xfconfd at the first ask, in this test's configuration folder.
     QProcess bus;
     bus.start(daemon, {"--session", "--nofork", "--print-address=1"});
