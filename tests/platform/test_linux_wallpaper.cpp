@@ -145,7 +145,6 @@ private slots:
 private:
     // A stand-in that records its arguments and then runs `body` (shell text).
     void StandIn(const QString& name, int exitCode = 0, const QByteArray& body = {});
-    void LinkReal(const QString& name);
     void WritePlasma(const QByteArray& config); // Plasma's applet configuration
     TCalls Calls() const;
     // The desktop's variables ("NAME=value"), and a hostile data folder where asked.
@@ -203,13 +202,6 @@ bool TestLinuxWallpaper::MakeRuntimeFolder()
     const QString run = FDir->filePath(QStringLiteral("run"));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
     return QDir().mkpath(run) && ::chmod(QFile::encodeName(run).constData(), 0700) == 0;
-}
-
-void TestLinuxWallpaper::LinkReal(const QString& name)
-{
-    const QString real = QStandardPaths::findExecutable(name, {"/usr/bin", "/bin"});
-    if (real.isEmpty()) QSKIP(qPrintable(name + QStringLiteral(" is not installed")));
-    QVERIFY(QFile::link(real, FBin + u'/' + name));
 }
 
 void TestLinuxWallpaper::WritePlasma(const QByteArray& config)
