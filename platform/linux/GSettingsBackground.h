@@ -19,3 +19,16 @@ bool GSettingsSetWallpaper(TRouteContext& context, const TGSettingsBackground& d
                            const QString& path);
 std::optional<QString> GSettingsCurrentWallpaper(const TGSettingsBackground& desktop);
 std::optional<QColor> GSettingsDesktopColor(const TGSettingsBackground& desktop);
+
+// A route's steps for one desktop's background: the same for every desktop of the family.
+template <const TGSettingsBackground& Background> struct TGSettingsSteps {
+    static bool Set(TRouteContext& context, const QString& path)
+    {
+        return GSettingsSetWallpaper(context, Background, path);
+    }
+    static std::optional<QString> Current(TRouteContext&)
+    {
+        return GSettingsCurrentWallpaper(Background);
+    }
+    static std::optional<QColor> Color(TRouteContext&) { return GSettingsDesktopColor(Background); }
+};

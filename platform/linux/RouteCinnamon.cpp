@@ -12,21 +12,9 @@ bool Detect(const TSession& session)
     return session.Names({"X-Cinnamon", "Cinnamon"});
 }
 
-bool Set(TRouteContext& context, const QString& path)
-{
-    return GSettingsSetWallpaper(context, Background, path);
-}
-
-std::optional<QString> Current(TRouteContext&)
-{
-    return GSettingsCurrentWallpaper(Background);
-}
-
-std::optional<QColor> Color(TRouteContext&)
-{
-    return GSettingsDesktopColor(Background);
-}
+using TSteps = TGSettingsSteps<Background>;
 
 } // namespace
 
-extern const TDesktopRoute CinnamonRoute{"Cinnamon", Detect, Set, Current, Color};
+extern const TDesktopRoute CinnamonRoute{"Cinnamon", Detect, TSteps::Set, TSteps::Current,
+                                         TSteps::Color};

@@ -14,21 +14,8 @@ bool Detect(const TSession& session)
         {"GNOME", "ubuntu", "Budgie", "Unity", "Pantheon", "GNOME-Flashback", "GNOME-Classic"});
 }
 
-bool Set(TRouteContext& context, const QString& path)
-{
-    return GSettingsSetWallpaper(context, Background, path);
-}
-
-std::optional<QString> Current(TRouteContext&)
-{
-    return GSettingsCurrentWallpaper(Background);
-}
-
-std::optional<QColor> Color(TRouteContext&)
-{
-    return GSettingsDesktopColor(Background);
-}
+using TSteps = TGSettingsSteps<Background>;
 
 } // namespace
 
-extern const TDesktopRoute GnomeRoute{"GNOME", Detect, Set, Current, Color};
+extern const TDesktopRoute GnomeRoute{"GNOME", Detect, TSteps::Set, TSteps::Current, TSteps::Color};

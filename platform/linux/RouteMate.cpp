@@ -13,21 +13,8 @@ bool Detect(const TSession& session)
     return session.Names({"MATE"});
 }
 
-bool Set(TRouteContext& context, const QString& path)
-{
-    return GSettingsSetWallpaper(context, Background, path);
-}
-
-std::optional<QString> Current(TRouteContext&)
-{
-    return GSettingsCurrentWallpaper(Background);
-}
-
-std::optional<QColor> Color(TRouteContext&)
-{
-    return GSettingsDesktopColor(Background);
-}
+using TSteps = TGSettingsSteps<Background>;
 
 } // namespace
 
-extern const TDesktopRoute MateRoute{"MATE", Detect, Set, Current, Color};
+extern const TDesktopRoute MateRoute{"MATE", Detect, TSteps::Set, TSteps::Current, TSteps::Color};
