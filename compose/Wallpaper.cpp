@@ -4,6 +4,7 @@
 
 #include "Desktop.h"
 #include "Errors.h"
+#include "ImageMemory.h"
 #include "RegularFile.h"
 
 #include <QCoreApplication>
@@ -19,12 +20,6 @@
 
 namespace
 {
-
-QImage AsRgb32(const QImage& image)
-{
-    return image.format() == QImage::Format_RGB32 ? image
-                                                  : image.convertToFormat(QImage::Format_RGB32);
-}
 
 // Copies the source unscaled with its top-left corner at (x, y), clipped to the target.
 void Blit(QImage& target, const QImage& source, int x, int y)

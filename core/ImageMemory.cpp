@@ -91,6 +91,12 @@ std::vector<QImage> UninitializedImages(int count, int width, int height)
     return images;
 }
 
+QImage AsRgb32(const QImage& image)
+{
+    return image.format() == QImage::Format_RGB32 ? image
+                                                  : image.convertToFormat(QImage::Format_RGB32);
+}
+
 TImageMemoryProbe::TImageMemoryProbe(int fill)
 {
     ProbeTaken = 0;

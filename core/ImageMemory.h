@@ -16,6 +16,9 @@ QImage UninitializedImage(int width, int height);
 // Throws EInvalidGraphic as above.
 std::vector<QImage> UninitializedImages(int count, int width, int height);
 
+// The image itself when it is 32-bit already, else a 32-bit copy of it.
+QImage AsRgb32(const QImage& image);
+
 // For tests: while one lives, the memory of new images comes filled with the byte, so that a
 // pixel nobody wrote shows, and the blocks taken and released are counted. One at a time.
 class TImageMemoryProbe

@@ -1,6 +1,7 @@
 #include "BmpWriter.h"
 
 #include "Errors.h"
+#include "ImageMemory.h"
 #include "OwnFile.h"
 #include "RegularFile.h"
 
@@ -14,12 +15,6 @@
 
 namespace
 {
-
-QImage AsRgb32(const QImage& image)
-{
-    return image.format() == QImage::Format_RGB32 ? image
-                                                  : image.convertToFormat(QImage::Format_RGB32);
-}
 
 void PutLe16(uchar*& p, quint16 v)
 {

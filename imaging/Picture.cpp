@@ -31,12 +31,6 @@ constexpr int MaxSlideshowDepth = 4;
 // The largest slideshow text read; GNOME's own are a few kilobytes.
 constexpr qint64 MaxSlideshowBytes = 4 << 20;
 
-QImage AsRgb32(const QImage& image)
-{
-    return image.format() == QImage::Format_RGB32 ? image
-                                                  : image.convertToFormat(QImage::Format_RGB32);
-}
-
 bool IsSlideshowText(const QByteArray& head)
 {
     // A slideshow is XML whose root is <background>; an SVG picture is XML too.
