@@ -217,6 +217,7 @@ bool TBMPCalendar::IsWeeklyDayOff(int dayOfWeek) const
 bool TBMPCalendar::IsDayOff(const QDate& date) const
 {
     if (IsWeeklyDayOff(DayOfWeek(date))) return true;
+    if (ExtraHolidays.contains(date)) return true;
     const int m = date.month();
     const int d = date.day();
     if (HolidayList.IndexOfName(QString::asprintf("%2.2d-%2.2d", m, d)) >= 0) return true;

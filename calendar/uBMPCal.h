@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QFont>
 #include <QImage>
+#include <QMap>
 #include <QRgb>
 #include <QString>
 #include <QStringList>
@@ -62,6 +63,9 @@ public:
     QImage TodayLayer;   // Format_RGB32
     QImage HolidayLayer; // Format_RGB32
     TStringList HolidayList;
+    // Days off beyond HolidayList's recurring keys (dated and moveable days, a country's public
+    // holidays, calendar events), each with its name; empty leaves the picture as it was.
+    QMap<QDate, QString> ExtraHolidays;
     int Style = 0;
     TColor TodayColor = 0xFFFFFF;
     TColor CalendarColor = 0xFFFFFF;
