@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "ImageMemory.h"
 #include "Picture.h"
+#include "PublicHolidays.h"
 #include "Wallpaper.h"
 
 #include <algorithm>
@@ -40,6 +41,7 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
         if (const std::optional<std::string> current = platform.CurrentWallpaper())
             shown = QString::fromLocal8Bit(current->c_str());
         s = ReadSettings(*key, c.ScreenSize.width(), kMenuFontCharset, shown);
+        s.PublicHolidays = ReadPublicHolidays(*key);
     });
     PairFromPositionItem(PositionItemFromPair(s.TileWallpaper, s.WallpaperStyle), s.TileWallpaper,
                          s.WallpaperStyle);
@@ -68,6 +70,7 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
     calendar.FiveDays = s.FiveDays;
     calendar.Style = s.Style >= 0 && s.Style < kCalendarStyles ? s.Style : -1;
     Step(c.Errors, [&] { calendar.SetHollyDays(QStringLiteral("hdays.txt")); });
+    Step(c.Errors, [&] { AddRuleHolidays(calendar, s.PublicHolidays.value_or(QString())); });
     Step(c.Errors, [&] { calendar.Render(); });
     calendar.TodayColor = s.TodayColor & 0xFFFFFF;
     calendar.CalendarColor = s.CalendarColor & 0xFFFFFF;

@@ -103,6 +103,13 @@ TSettings ReadSettings(TRegIniFile& key, int screenWidth, int systemCharset,
     return s;
 }
 
+std::optional<QString> ReadPublicHolidays(TRegIniFile& key)
+{
+    const std::optional<std::string> raw = key.ReadRaw("Calendar-PublicHolidays");
+    if (!raw) return std::nullopt;
+    return LocalText(*raw);
+}
+
 QString FontStyleText(bool bold, bool italic)
 {
     QString text;
@@ -142,5 +149,6 @@ void SaveSettings(TRegIniFile& key, const TSavedSettings& v)
     boolean("Calendar-5days", v.FiveDays);
     text("Calendar-FontStyle", FontStyleText(v.Font.Bold, v.Font.Italic));
     text("Calendar-Language", v.Language);
+    if (v.PublicHolidays) text("Calendar-PublicHolidays", *v.PublicHolidays);
     Check(key.EndUpdate(), "FirstWeekDay");
 }

@@ -45,6 +45,9 @@ struct TSettings {
     QString Language = QStringLiteral("< Default >");
     int Style = 0;
     bool FiveDays = false;
+    // The country whose public holidays the calendar marks beside hdays.txt ("DE", ...); empty
+    // for none. Read apart from the values above (ReadPublicHolidays); none when not stored.
+    std::optional<QString> PublicHolidays;
 };
 
 // The values the close question's Yes writes, in their order.
@@ -63,6 +66,9 @@ struct TSavedSettings {
     int Style = 0; // item index of cbStyle (-1 without a selection)
     bool FiveDays = false;
     QString Language;
+    // Written after the others when set: the window sets it once a country was chosen or one
+    // was stored, so the store of a user who never chose one keeps exactly its values.
+    std::optional<QString> PublicHolidays;
 };
 
 // The file-name part of a wallpaper path: the text after its last path separator ("/" on
@@ -75,6 +81,9 @@ QString WallpaperFileName(const QString& path);
 // Never throws for odd stored values: they read as their defaults.
 TSettings ReadSettings(TRegIniFile& key, int screenWidth, int systemCharset,
                        const std::optional<QString>& desktopWallpaper = std::nullopt);
+
+// "Calendar-PublicHolidays", the chosen country's code; none when the key holds no such value.
+std::optional<QString> ReadPublicHolidays(TRegIniFile& key);
 
 // " fsBold", " fsItalic", both, or empty.
 QString FontStyleText(bool bold, bool italic);

@@ -81,6 +81,7 @@ private slots:
     void bookkeeping();
     void saveWritesSeventeenValuesInOrder();
     void saveThenReadKeepsValues();
+    void publicHolidaysOnlyOnceChosen();
     void saveReportsRefusedValue_data();
     void saveReportsRefusedValue();
 };
@@ -492,3 +493,22 @@ void TestSettings::saveReportsRefusedValue()
 
 QTEST_GUILESS_MAIN(TestSettings)
 #include "test_settings.moc"
+
+// Without a country ever chosen the store keeps exactly its values; a choice, and a later
+// "None", are written after the others.
+void TestSettings::publicHolidaysOnlyOnceChosen()
+{
+    TRecordingKey key;
+    QCOMPARE(ReadPublicHolidays(key), std::nullopt);
+    TSavedSettings v;
+    SaveSettings(key, v);
+    QVERIFY(!key.Writes().join(u' ').contains(QStringLiteral("PublicHolidays")));
+
+    v.PublicHolidays = QStringLiteral("NL");
+    SaveSettings(key, v);
+    QCOMPARE(key.Writes().last(), QStringLiteral("W Calendar-PublicHolidays=NL"));
+    QCOMPARE(ReadPublicHolidays(key), QStringLiteral("NL"));
+    v.PublicHolidays = QString();
+    SaveSettings(key, v);
+    QCOMPARE(ReadPublicHolidays(key), QString());
+}
