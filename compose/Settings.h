@@ -5,6 +5,7 @@
 #include "uBMPCal.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class TRegIniFile;
@@ -45,6 +46,11 @@ struct TSettings {
     QString Language = QStringLiteral("< Default >");
     int Style = 0;
     bool FiveDays = false;
+    // Calendar files and subscriptions (one a line), "mark days with events", "Show holiday
+    // names"; stored only once they differ from these defaults.
+    QStringList CalendarSources;
+    bool MarkEvents = false;
+    bool ShowNames = false;
 };
 
 // The values the close question's Yes writes, in their order.
@@ -63,6 +69,9 @@ struct TSavedSettings {
     int Style = 0; // item index of cbStyle (-1 without a selection)
     bool FiveDays = false;
     QString Language;
+    QStringList CalendarSources;
+    bool MarkEvents = false;
+    bool ShowNames = false;
 };
 
 // The file-name part of a wallpaper path: the text after its last path separator ("/" on
