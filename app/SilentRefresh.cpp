@@ -26,6 +26,8 @@ int RunSilent(TDesktopPlatform& platform, const QString& sizeNote)
             return 1;
         }
         const TComposition c = Compose(platform, TComposeKeep::ScreenOnly);
+        for (const QString& notice : c.Notices)
+            tell(notice);
         if (!c.Errors.isEmpty()) {
             tell(c.Errors.first().LogText());
             return 1;

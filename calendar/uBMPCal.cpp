@@ -224,6 +224,101 @@ bool TBMPCalendar::IsDayOff(const QDate& date) const
     return HolidayList.IndexOfName(QString::asprintf("%d-%d", m, d)) >= 0;
 }
 
+QList<std::pair<QDate, QString>> TBMPCalendar::ShownHolidays() const
+{
+    QList<std::pair<QDate, QString>> shown;
+    const std::array<QDate, 3> months = ThreeMonths(Clock());
+    const QDate end = months[2].addMonths(1);
+    for (QDate date = months[0]; date < end; date = date.addDays(1)) {
+        const int m = date.month();
+        const int d = date.day();
+        int line = HolidayList.IndexOfName(QString::asprintf("%2.2d-%2.2d", m, d));
+        if (line < 0) line = HolidayList.IndexOfName(QString::asprintf("%d-%d", m, d));
+        const auto extra = ExtraHolidays.constFind(date);
+        if (line < 0 && extra == ExtraHolidays.cend()) continue;
+        QStringList names;
+        if (line >= 0) names.append(TStringList::ValueOf(HolidayList[line]).trimmed());
+        if (extra != ExtraHolidays.cend() && !names.contains(extra.value()))
+            names.append(extra.value());
+        names.removeAll(QString());
+        shown.append({date, names.join(QStringLiteral("; "))});
+    }
+    return shown;
+}
+
+QDate TBMPCalendar::FirstShownDay() const
+{
+    return ThreeMonths(Clock())[0];
+}
+
+QDate TBMPCalendar::LastShownDay() const
+{
+    return ThreeMonths(Clock())[2].addMonths(1).addDays(-1);
+}
+
+struct TBMPCalendar::TNamesBlock {
+    int LayerWidth = 0; // the layers with the names
+    int LayerHeight = 0;
+    int X = 0; // the first name's cell
+    int Y = 0;
+    TFont Font;
+    int LineHeight = 1;
+    int ColumnWidth = 1;
+    int Rows = 1; // lines in a column
+    QStringList Lines;
+};
+
+TBMPCalendar::TNamesBlock TBMPCalendar::LayoutNames(int calendarWidth, int calendarHeight,
+                                                   bool beside) const
+{
+    TNamesBlock b;
+    b.LayerWidth = calendarWidth;
+    b.LayerHeight = calendarHeight;
+    if (!ShowNames || calendarWidth <= 0 || calendarHeight <= 0) return b;
+    const QList<std::pair<QDate, QString>> shown = ShownHolidays();
+    if (shown.isEmpty()) return b;
+
+    // The names in the weekday names' size, a line each: "25 Dec  Name", cut with an ellipsis
+    // at the column's width so that the block never grows wider than the months.
+    b.Font = DatesFont;
+    b.Font.Size = WeekdayNameSize(DatesFont.Size);
+    const QFontMetrics fm(b.Font.ToQFont());
+    b.LineHeight = std::max(1, fm.height());
+    const int gap = std::max(1, DatesFont.PixelSize());
+    const QLocale locale = QLocale::system();
+    b.ColumnWidth = beside ? calendarWidth : std::max(1, calendarWidth / 3);
+    for (const auto& [date, name] : shown) {
+        QString line = QString::number(date.day()) + QLatin1Char(' ') +
+                       locale.monthName(date.month(), QLocale::ShortFormat);
+        if (!name.isEmpty()) line += QStringLiteral("  ") + name;
+        b.Lines.append(fm.elidedText(line, Qt::ElideRight, b.ColumnWidth - gap));
+    }
+    const int count = int(b.Lines.size());
+    if (beside) {
+        // Columns to the right of the months, each as tall as they are.
+        b.Rows = std::max(1, calendarHeight / b.LineHeight);
+        const int columns = (count + b.Rows - 1) / b.Rows;
+        b.X = calendarWidth + gap;
+        b.LayerWidth = b.X + columns * b.ColumnWidth;
+    } else {
+        // Three columns under the months, one under each.
+        b.Rows = (count + 2) / 3;
+        b.Y = calendarHeight + gap / 2;
+        b.LayerHeight = b.Y + b.Rows * b.LineHeight;
+    }
+    return b;
+}
+
+void TBMPCalendar::DrawNames(const TNamesBlock& block)
+{
+    if (block.Lines.isEmpty()) return;
+    TCanvas canvas(HolidayLayer, true);
+    canvas.Font = block.Font;
+    for (int i = 0; i < block.Lines.size(); ++i)
+        canvas.TextOut(block.X + (i / block.Rows) * block.ColumnWidth,
+                       block.Y + (i % block.Rows) * block.LineHeight, block.Lines[i]);
+}
+
 void TBMPCalendar::RenderVertical()
 {
     const int DS = DatesFont.Size;
@@ -232,7 +327,8 @@ void TBMPCalendar::RenderVertical()
     const int C = 2 * DS + DS / 2;
     const int h = WeekdayNameSize(DS);
 
-    ResizeLayers(Image, TodayLayer, HolidayLayer, 7 * C, 3 * (2 * MS + 7 * R));
+    const TNamesBlock namesBlock = LayoutNames(7 * C, 3 * (2 * MS + 7 * R), true);
+    ResizeLayers(Image, TodayLayer, HolidayLayer, namesBlock.LayerWidth, namesBlock.LayerHeight);
     FillBlack(TodayLayer);
     FillBlack(HolidayLayer);
     FillBlack(Image);
@@ -291,7 +387,7 @@ void TBMPCalendar::RenderVertical()
         if (p != 6) Y += R;
         Y += R / 2;
         Y += MS / 2;
-    }
+    }    DrawNames(namesBlock);
 }
 
 void TBMPCalendar::RenderHorizontal()
@@ -302,7 +398,8 @@ void TBMPCalendar::RenderHorizontal()
     const int B = 2 * DS + DS / 2;
     const int Y0 = MS + MS / 2;
 
-    ResizeLayers(Image, TodayLayer, HolidayLayer, 24 * B, 2 * MS + 8 * A);
+    const TNamesBlock namesBlock = LayoutNames(24 * B, 2 * MS + 8 * A, false);
+    ResizeLayers(Image, TodayLayer, HolidayLayer, namesBlock.LayerWidth, namesBlock.LayerHeight);
     FillBlack(TodayLayer);
     FillBlack(HolidayLayer);
 
@@ -354,11 +451,17 @@ void TBMPCalendar::RenderHorizontal()
             if (p == 6) X += B;
         }
         X += 2 * B;
-    }
+    }    DrawNames(namesBlock);
 }
 
 void TBMPCalendar::DrawOnto(QImage& target, int top, int left, std::uint8_t alpha) const
 {
+    // The names make the block larger than the months alone: it is moved back onto the target
+    // where it would leave it, so that no name is cut off.
+    if (ShowNames) {
+        top = std::clamp(top, 0, std::max(0, target.height() - Height()));
+        left = std::clamp(left, 0, std::max(0, target.width() - Width()));
+    }
     BlendLayer(target, Image, top, left, alpha, CalendarColor);
     BlendLayer(target, TodayLayer, top, left, alpha, TodayColor);
     BlendLayer(target, HolidayLayer, top, left, alpha, HolidayColor);

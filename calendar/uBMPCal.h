@@ -7,12 +7,14 @@
 #include <QDate>
 #include <QFont>
 #include <QImage>
+#include <QList>
 #include <QMap>
 #include <QRgb>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 // A colour as 0x00BBGGRR: red in the low byte; the top byte is ignored everywhere.
 using TColor = std::uint32_t;
@@ -74,6 +76,9 @@ public:
     int Holiday = 1;
     bool ShowToday = true;
     bool FiveDays = false;
+    // "Show holiday names": the named days off of the three months listed beside the vertical
+    // layout or below the horizontal one, in the holiday layer. Off leaves the picture as it was.
+    bool ShowNames = false;
 
     // The date each render takes as today; the system's local date unless a test pins it.
     std::function<QDate()> Clock = [] { return QDate::currentDate(); };
@@ -90,6 +95,12 @@ public:
     void RenderHorizontal();
 
     bool IsDayOff(const QDate& date) const;
+    // The days off of the three months shown that HolidayList's keys or ExtraHolidays name, in
+    // date order, with their names (weekly days off are not listed).
+    QList<std::pair<QDate, QString>> ShownHolidays() const;
+    // The first day of last month and the last day of next month.
+    QDate FirstShownDay() const;
+    QDate LastShownDay() const;
     // Weekday number n (1 = Sunday ... 7 = Saturday) is a weekly day off.
     bool IsWeeklyDayOff(int dayOfWeek) const;
 
@@ -110,5 +121,11 @@ public:
                     TColor color) const;
 
 private:
+    // The names' block: its size from the layout's own size, and its drawing into the holiday
+    // layer at (x, y).
+    struct TNamesBlock;
+    TNamesBlock LayoutNames(int calendarWidth, int calendarHeight, bool beside) const;
+    void DrawNames(const TNamesBlock& block);
+
     QString FHollyDays;
 };

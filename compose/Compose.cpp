@@ -1,5 +1,6 @@
 #include "Compose.h"
 
+#include "CalendarSources.h"
 #include "Desktop.h"
 #include "Errors.h"
 #include "ImageMemory.h"
@@ -26,6 +27,14 @@ template <class TStep> void Step(QList<TComposeError>& errors, TStep step)
 }
 
 } // namespace
+
+void ApplyCalendarSources(TBMPCalendar& calendar, const TSettings& settings, QStringList& notices)
+{
+    calendar.ShowNames = settings.ShowNames;
+    TFetchOptions options;
+    options.CacheFolder = DefaultCalendarCache();
+    AddCalendarSources(calendar, settings.CalendarSources, settings.MarkEvents, options, notices);
+}
 
 TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
 {
@@ -71,6 +80,7 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
     calendar.Style = s.Style >= 0 && s.Style < kCalendarStyles ? s.Style : -1;
     Step(c.Errors, [&] { calendar.SetHollyDays(QStringLiteral("hdays.txt")); });
     Step(c.Errors, [&] { AddRuleHolidays(calendar, s.PublicHolidays.value_or(QString())); });
+    ApplyCalendarSources(calendar, s, c.Notices);
     Step(c.Errors, [&] { calendar.Render(); });
     calendar.TodayColor = s.TodayColor & 0xFFFFFF;
     calendar.CalendarColor = s.CalendarColor & 0xFFFFFF;

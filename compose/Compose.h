@@ -33,6 +33,8 @@ struct TComposition {
     std::unique_ptr<TBMPCalendar> Calendar; // with its holidays, rendered as far as that went
     QImage Screen;                          // the screen image composed of all the above
     QList<TComposeError> Errors;            // every step that failed, in the order met
+    // What went wrong with a calendar source without stopping the composition: one line each.
+    QStringList Notices;
 };
 
 // What the caller goes on with: the window keeps every part for its later compositions; the
@@ -44,3 +46,6 @@ enum class TComposeKeep { Everything, ScreenOnly };
 // they can without it: a failed picture leaves the desktop colour, failed settings their
 // defaults.
 TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep = TComposeKeep::Everything);
+
+// The calendar sources of the settings added to the calendar's days off, and its names option.
+void ApplyCalendarSources(TBMPCalendar& calendar, const TSettings& settings, QStringList& notices);

@@ -5,6 +5,7 @@
 #include "uBMPCal.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class TRegIniFile;
@@ -48,6 +49,11 @@ struct TSettings {
     // The country whose public holidays the calendar marks beside hdays.txt ("DE", ...); empty
     // for none. Read apart from the values above (ReadPublicHolidays); none when not stored.
     std::optional<QString> PublicHolidays;
+    // Calendar files and subscriptions (one a line), "mark days with events", "Show holiday
+    // names"; stored only once they differ from these defaults.
+    QStringList CalendarSources;
+    bool MarkEvents = false;
+    bool ShowNames = false;
 };
 
 // The values the close question's Yes writes, in their order.
@@ -69,6 +75,9 @@ struct TSavedSettings {
     // Written after the others when set: the window sets it once a country was chosen or one
     // was stored, so the store of a user who never chose one keeps exactly its values.
     std::optional<QString> PublicHolidays;
+    QStringList CalendarSources;
+    bool MarkEvents = false;
+    bool ShowNames = false;
 };
 
 // The file-name part of a wallpaper path: the text after its last path separator ("/" on

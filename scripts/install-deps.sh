@@ -21,6 +21,9 @@ PACKAGES=(
     g++-mingw-w64-x86-64 wine wine64 fonts-wine
     # the Windows build: faces named as Windows names them, made for its tests
     python3-fonttools
+    # iCalendar files: libical to build against and its library at run time; the zone database
+    # events with a time are moved with
+    libical-dev libical3 tzdata
 )
 
 missing=()
