@@ -80,6 +80,9 @@ TSettings ReadSettings(TRegIniFile& key, int screenWidth, int systemCharset,
     s.CalendarLeft = key.ReadInteger("CalendarLeft", (screenWidth / 3) * 2);
     s.CalendarTop = key.ReadInteger("CalendarTop", 10);
     if (s.CalendarTop == 0) s.CalendarTop = 10;
+    for (const auto& [name, stored] :
+         {std::pair("CalendarLeft", &s.LeftStored), std::pair("CalendarTop", &s.TopStored)})
+        *stored = StrToIntStrict(key.ReadRaw(name).value_or(std::string())).has_value();
     s.FirstWeekDay = key.ReadInteger("FirstWeekDay", 1);
     s.Holiday = key.ReadInteger("Holiday", 1);
     s.CalendarColor = TColor(key.ReadInteger("CalendarColor", 65280));

@@ -45,6 +45,9 @@ struct TSettings {
     QString Language = QStringLiteral("< Default >");
     int Style = 0;
     bool FiveDays = false;
+    // Whether "CalendarLeft" and "CalendarTop" hold the user's own numbers, not the defaults.
+    bool LeftStored = false;
+    bool TopStored = false;
 };
 
 // The values the close question's Yes writes, in their order.
