@@ -11,9 +11,12 @@
 int RunSilent(TDesktopPlatform& platform, const QString& sizeNote)
 {
     // Started from a log-on script or a timer, standard error is the session's log: each step
-    // that stops the refresh leaves one line there.
+    // that stops the refresh leaves one line there, and a desktop notification where the
+    // desktop takes one without waiting on anyone.
     const auto tell = [](const QString& text) {
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        const QByteArray line = text.toLocal8Bit();
+        std::fprintf(stderr, "%s\n", line.constData());
+        NotifyWithoutWaiting(line.toStdString());
     };
     // A wallpaper is only set when everything it is made of was read and composed.
     try {

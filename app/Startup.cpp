@@ -78,10 +78,13 @@ int RunDorvane(int argc, char** argv)
     Lang.FindLanguages();
 
     const std::unique_ptr<TDesktopPlatform> platform = CreateDesktopPlatform();
-    // A silent refresh also leaves the notice in the session's log, box or no box.
+    // A silent refresh also leaves the notice in the session's log, box or no box. It never
+    // waits on a person where the desktop can be told otherwise: run by a timer, a box nobody
+    // closes would keep the refresh from ever ending.
     const bool windows = ShowsWindows();
     platform->Inform = [windows, silent](const std::string& text) {
         if (silent || !windows) std::fprintf(stderr, "%s\n", text.c_str());
+        if (silent && NotifyWithoutWaiting(text)) return;
         if (windows)
             QMessageBox::information(nullptr, QStringLiteral("Information"),
                                      QString::fromLocal8Bit(text.c_str()));

@@ -26,6 +26,20 @@ template <class TStep> void Step(QList<TComposeError>& errors, TStep step)
     }
 }
 
+// A position the user never chose keeps the calendar inside the work area, clear of the
+// desktop's panels and bars, at the default's distance from their edge; the user's own stays.
+void KeepDefaultInWorkArea(TSettings& s, const TScreenRect& area, QSize calendar)
+{
+    constexpr int Gap = 10; // the default's distance from the top
+    const auto inside = [](int at, int start, int length, int size) {
+        return std::max(start + Gap, std::min(at, start + length - size - Gap));
+    };
+    if (!s.LeftStored)
+        s.CalendarLeft = inside(s.CalendarLeft, area.Left, area.Width, calendar.width());
+    if (!s.TopStored)
+        s.CalendarTop = inside(s.CalendarTop, area.Top, area.Height, calendar.height());
+}
+
 } // namespace
 
 void ApplyCalendarSources(TBMPCalendar& calendar, const TSettings& settings, QStringList& notices)
@@ -82,6 +96,9 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
     Step(c.Errors, [&] { AddRuleHolidays(calendar, s.PublicHolidays.value_or(QString())); });
     ApplyCalendarSources(calendar, s, c.Notices);
     Step(c.Errors, [&] { calendar.Render(); });
+    if (!s.LeftStored || !s.TopStored)
+        if (const std::optional<TScreenRect> area = platform.WorkArea())
+            KeepDefaultInWorkArea(s, *area, QSize(calendar.Width(), calendar.Height()));
     calendar.TodayColor = s.TodayColor & 0xFFFFFF;
     calendar.CalendarColor = s.CalendarColor & 0xFFFFFF;
     calendar.HolidayColor = s.HolidayColor & 0xFFFFFF;

@@ -77,8 +77,14 @@ TSettings ReadSettings(TRegIniFile& key, int screenWidth, int systemCharset,
     s.TileWallpaper = ReadPositionValue(key, "TileWallpaper");
     s.WallpaperStyle = ReadPositionValue(key, "WallpaperStyle");
 
-    s.CalendarLeft = key.ReadInteger("CalendarLeft", (screenWidth / 3) * 2);
-    s.CalendarTop = key.ReadInteger("CalendarTop", 10);
+    // Read as ReadInteger reads them, telling also whether the number was the user's.
+    const auto position = [&key](const char* name, int def, bool& stored) {
+        const std::optional<int> value = StrToIntStrict(key.ReadRaw(name).value_or(std::string()));
+        stored = value.has_value();
+        return value.value_or(def);
+    };
+    s.CalendarLeft = position("CalendarLeft", (screenWidth / 3) * 2, s.LeftStored);
+    s.CalendarTop = position("CalendarTop", 10, s.TopStored);
     if (s.CalendarTop == 0) s.CalendarTop = 10;
     s.FirstWeekDay = key.ReadInteger("FirstWeekDay", 1);
     s.Holiday = key.ReadInteger("Holiday", 1);

@@ -54,6 +54,9 @@ struct TSettings {
     QStringList CalendarSources;
     bool MarkEvents = false;
     bool ShowNames = false;
+    // Whether "CalendarLeft" and "CalendarTop" hold the user's own numbers, not the defaults.
+    bool LeftStored = false;
+    bool TopStored = false;
 };
 
 // The values the close question's Yes writes, in their order.

@@ -54,6 +54,13 @@ struct TScreenSize {
     int Height = 0;
 };
 
+struct TScreenRect {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+};
+
 class TDesktopPlatform
 {
 public:
@@ -80,8 +87,15 @@ public:
     // system connection; nullopt where it cannot tell.
     virtual std::optional<TScreenSize> DesktopScreenSize() { return std::nullopt; }
 
+    // The part of the primary display that panels and bars leave free (the work area), in
+    // physical pixels from the display's top-left corner; nullopt where it is the whole display
+    // or cannot be told.
+    virtual std::optional<TScreenRect> WorkArea() { return std::nullopt; }
+
     // Shows a notice (caption "Information", one OK button); the program sets it to a message
-    // box, or to standard error when there is no display.
+    // box, or to standard error when there is no display; a silent run also writes it to
+    // standard error, and shows no box where the platform notifies without waiting on anyone
+    // (NotifyWithoutWaiting).
     std::function<void(const std::string& text)> Inform;
 
     // Whether the last SetDesktopWallpaper left the desktop as it was; its notice said why. A
@@ -154,3 +168,10 @@ bool DisplayAvailable();
 // The Qt platforms (QT_QPA_PLATFORM) for a run that shows no window, tried in turn; empty where
 // the platform's own choice always works.
 std::string WindowlessPlatforms();
+
+// Passes a notice of a run that shows no window (the silent refresh) to the desktop without
+// waiting on anyone: a desktop notification where a notification service is on the session
+// bus, sent without waiting for its answer; nothing more where there is none. False where the
+// platform's notices are boxes a person closes (Windows, whose wallpaper setter shows its
+// fallback's box also then).
+bool NotifyWithoutWaiting(const std::string& text);

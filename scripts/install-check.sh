@@ -44,11 +44,12 @@ if command -v systemd-analyze >/dev/null 2>&1; then
     mkdir -m 700 "$runtime"
     if out=$(cd "$prefix/lib/systemd/user" && XDG_RUNTIME_DIR=$runtime \
         MANPATH=$prefix/share/man systemd-analyze --user verify \
-        dorvane-refresh.timer dorvane-refresh.service 2>&1); then
+        dorvane-refresh.timer dorvane-refresh.service 2>&1) && [ -z "$out" ]; then
         :
     elif grep -q "Failed to initialize manager" <<<"$out"; then
         unchecked "systemd-analyze does not run here, units not verified: $out"
     else
+        # A misspelt key is only a warning to systemd, and the unit quietly does less.
         fail "systemd-analyze verify: $out"
     fi
 else

@@ -98,6 +98,9 @@ public:
     TScreenSize PrimaryScreenSize() override;
     // The desktop's own answer (sway's focused output), else the X11 root window's size.
     std::optional<TScreenSize> DesktopScreenSize() override;
+    // Qt's available geometry of the primary screen; on Wayland, where Qt cannot tell it, the
+    // work area the desktop gives its X11 programs (_NET_WORKAREA) when their screen is the same.
+    std::optional<TScreenRect> WorkArea() override;
     bool BeginRefresh(std::string& failure) override;
     void EndRefresh() override;
 

@@ -17,12 +17,17 @@ namespace
 const TDesktopRoute* const Routes[] = {&GnomeRoute, &CinnamonRoute, &MateRoute, &KdeRoute,
                                        &XfceRoute,  &LxqtRoute,     &LxdeRoute, &SwayRoute};
 
-QString FirstLine(const QByteArray& bytes)
+// The tool's whole reason, its lines joined into one, bounded: a tool may write a heading first
+// ("An error occurred ...:") and the cause on the next line.
+QString Reason(const QByteArray& bytes)
 {
-    const QStringList lines = QString::fromLocal8Bit(bytes).split(u'\n', Qt::SkipEmptyParts);
-    for (const QString& line : lines)
-        if (!line.trimmed().isEmpty()) return line.trimmed();
-    return QString();
+    constexpr qsizetype MaxLength = 600;
+    QStringList lines;
+    for (const QString& line : QString::fromLocal8Bit(bytes.left(4 * MaxLength)).split(u'\n'))
+        if (const QString trimmed = line.trimmed(); !trimmed.isEmpty()) lines << trimmed;
+    QString reason = lines.join(u' ');
+    if (reason.size() > MaxLength) reason = reason.left(MaxLength) + QStringLiteral("...");
+    return reason;
 }
 
 } // namespace
@@ -57,8 +62,8 @@ TRun Run(const QString& program, const QStringList& args, int timeoutMs)
         return run;
     }
     if (process.exitCode() != 0) {
-        QString reason = FirstLine(process.readAllStandardError());
-        if (reason.isEmpty()) reason = FirstLine(out);
+        QString reason = Reason(process.readAllStandardError());
+        if (reason.isEmpty()) reason = Reason(out);
         run.Failure = program + QStringLiteral(" failed (exit code %1)").arg(process.exitCode()) +
                       (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
         return run;

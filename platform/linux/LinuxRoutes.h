@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QHash>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -21,8 +22,8 @@ struct TRun {
 };
 
 // Runs the program with an argument list, never through a shell, so no text in the arguments
-// is interpreted. A failure names the program and its first line of standard error, else of
-// standard output (some tools write their reason there).
+// is interpreted. A failure names the program and the lines of its standard error, else of its
+// standard output (some tools write their reason there), joined into one line and bounded.
 TRun Run(const QString& program, const QStringList& args, int timeoutMs);
 
 // The session a route recognises: the names of XDG_CURRENT_DESKTOP (a ":"-separated list such
@@ -97,4 +98,6 @@ QString PathFromUri(const QString& uri);
 // The X11 display of $DISPLAY, asked directly: the root window's size, and whether a window of
 // the type _NET_WM_WINDOW_TYPE_DESKTOP (a desktop's own window, which hides the root) exists.
 std::optional<QSize> X11RootSize();
+// The work area of the first desktop as the window manager tells it (_NET_WORKAREA).
+std::optional<QRect> X11WorkArea();
 bool X11DesktopWindowExists();

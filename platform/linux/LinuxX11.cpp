@@ -68,6 +68,16 @@ std::optional<QSize> X11RootSize()
     return QSize(display.Screen->width_in_pixels, display.Screen->height_in_pixels);
 }
 
+std::optional<QRect> X11WorkArea()
+{
+    const TDisplay display;
+    if (!display.Screen) return std::nullopt;
+    const std::vector<uint32_t> area =
+        display.Values(display.Screen->root, display.Atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL);
+    if (area.size() < 4) return std::nullopt;
+    return QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]));
+}
+
 bool X11DesktopWindowExists()
 {
     const TDisplay display;

@@ -267,9 +267,17 @@ std::optional<QString> TLinuxDesktop::HandOver(const QString& source)
     // value) is not handed to feh: feh's root window would stay hidden under it. The next
     // refresh sets it; until then every copy it names stays.
     TRouteContext context(ProcessTimeoutMs);
-    if (!route.Set(context, copy))
-        return known ? context.Failure
-                     : QStringLiteral("no known desktop found; ") + context.Failure;
+    if (!route.Set(context, copy)) {
+        if (known) return context.Failure;
+        // Most often a refresh that came before the session told its desktop (a timer at
+        // log-on): the empty variable says so.
+        const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+        return QStringLiteral("no known desktop found (%1); ")
+                   .arg(desktop.isEmpty()
+                            ? QStringLiteral("XDG_CURRENT_DESKTOP is empty")
+                            : QStringLiteral("XDG_CURRENT_DESKTOP \"%1\"").arg(desktop)) +
+               context.Failure;
+    }
     fresh.setAutoRemove(false);
     QFile::rename(fresh.filePath(GivenMark), fresh.filePath(AcceptedMark));
     RemoveOlderCopies(folder, fresh.path());
@@ -303,6 +311,25 @@ TScreenSize TLinuxDesktop::PrimaryScreenSize()
     if (!screen) return {};
     const qreal ratio = screen->devicePixelRatio();
     return {qRound(screen->size().width() * ratio), qRound(screen->size().height() * ratio)};
+}
+
+std::optional<TScreenRect> TLinuxDesktop::WorkArea()
+{
+    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                ? QGuiApplication::primaryScreen()
+                                : nullptr;
+    if (!screen) return std::nullopt;
+    const qreal ratio = screen->devicePixelRatio();
+    const QRect whole(QPoint(0, 0), screen->size() * ratio);
+    QRect free = screen->availableGeometry().translated(-screen->geometry().topLeft());
+    free = QRect(qRound(free.left() * ratio), qRound(free.top() * ratio),
+                 qRound(free.width() * ratio), qRound(free.height() * ratio));
+    if (free == whole && QGuiApplication::platformName() == QLatin1String("wayland"))
+        if (const std::optional<QRect> x11 = X11WorkArea(); x11 && X11RootSize() == whole.size())
+            free = *x11;
+    free &= whole;
+    if (free.isEmpty() || free == whole) return std::nullopt;
+    return TScreenRect{free.left(), free.top(), free.width(), free.height()};
 }
 
 std::optional<TScreenSize> TLinuxDesktop::DesktopScreenSize()

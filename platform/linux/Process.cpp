@@ -18,6 +18,15 @@ void PrepareProcess()
                              "XDG_RUNTIME_DIR"})
         if (const char* value = std::getenv(name); value && *value && *value != '/')
             ::unsetenv(name);
+    // Without a session bus named, GIO and libdbus would start one of their own for an X11
+    // display (dbus-launch's autolaunch): a bus daemon nobody ends, left behind by every
+    // refresh. The session's bus is where the XDG rules put it, or there is none.
+    if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS"); !bus || !*bus) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        const QByteArray folder = runtime && *runtime == '/' ? runtime : "/nonexistent";
+        const QByteArray address = "unix:path=" + folder.toPercentEncoding("/", "~") + "/bus";
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.constData(), 1);
+    }
     for (const char* name : {"XDG_DATA_DIRS", "XDG_CONFIG_DIRS"}) {
         const char* value = std::getenv(name);
         if (!value) continue;

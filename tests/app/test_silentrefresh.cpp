@@ -44,6 +44,8 @@ private slots:
     void cleanup();
     void sameAsWindowStartup_data();
     void sameAsWindowStartup();
+    void defaultPositionInsideWorkArea_data();
+    void defaultPositionInsideWorkArea();
 
 private:
     QTemporaryDir FCwd;
@@ -122,6 +124,54 @@ void TestSilentRefresh::sameAsWindowStartup()
              QPoint(form.FTileWallpaper, form.FWallpaperStyle));
     QCOMPARE(composed.Settings.OriginalPath, form.FOriginalPath);
     QCOMPARE(silent.Store.Writes, window.Store.Writes);
+}
+
+using TArea = std::optional<TScreenRect>;
+Q_DECLARE_METATYPE(TArea)
+
+void TestSilentRefresh::defaultPositionInsideWorkArea_data()
+{
+    // The screen is 1280 x 1024; the default position is (852, 10).
+    QTest::addColumn<TArea>("area");
+    QTest::addColumn<TValues>("stored");
+    QTest::addColumn<QPoint>("expected"); // x -1: right-aligned 10 pixels inside the area
+    QTest::newRow("whole screen") << TArea() << TValues{} << QPoint(852, 10);
+    QTest::newRow("top bar") << TArea({0, 32, 1280, 992}) << TValues{} << QPoint(852, 42);
+    QTest::newRow("bottom panel") << TArea({0, 0, 1280, 980}) << TValues{} << QPoint(852, 10);
+    QTest::newRow("left dock, top bar")
+        << TArea({70, 27, 1210, 997}) << TValues{} << QPoint(852, 37);
+    QTest::newRow("right dock") << TArea({0, 0, 1000, 1024}) << TValues{} << QPoint(-1, 10);
+    QTest::newRow("stored position stays")
+        << TArea({0, 32, 1000, 992}) << TValues{{"CalendarLeft", "1200"}, {"CalendarTop", "0"}}
+        << QPoint(1200, 10);
+    QTest::newRow("stored left, default top")
+        << TArea({0, 32, 1280, 992}) << TValues{{"CalendarLeft", "5"}} << QPoint(5, 42);
+    QTest::newRow("not a number is no position")
+        << TArea({0, 32, 1280, 992}) << TValues{{"CalendarTop", "high"}} << QPoint(852, 42);
+}
+
+// A fresh profile's calendar lies inside the work area, whatever panels take of the screen; a
+// stored position is the user's and stays, and no key is written for it.
+void TestSilentRefresh::defaultPositionInsideWorkArea()
+{
+    QFETCH(TArea, area);
+    QFETCH(TValues, stored);
+    QFETCH(QPoint, expected);
+    TFakePlatform platform;
+    platform.Area = area;
+    for (const auto& [name, value] : stored)
+        platform.Store.Values[name.toStdString()] = value.toStdString();
+    const TComposition c = Compose(platform, TComposeKeep::ScreenOnly);
+    QVERIFY(c.Errors.isEmpty());
+    const QRect calendar(c.Settings.CalendarLeft, c.Settings.CalendarTop, c.Calendar->Width(),
+                         c.Calendar->Height());
+    if (expected.x() < 0) expected.setX(area->Left + area->Width - calendar.width() - 10);
+    QCOMPARE(calendar.topLeft(), expected);
+    if (area && stored.isEmpty())
+        QVERIFY(QRect(area->Left, area->Top, area->Width, area->Height).contains(calendar));
+    for (const auto& write : platform.Store.Writes)
+        QVERIFY2(write.first != "CalendarLeft" && write.first != "CalendarTop",
+                 write.first.c_str());
 }
 
 QTEST_MAIN(TestSilentRefresh)

@@ -3,11 +3,15 @@
 
 #include "OpenWatch.h"
 #include "Unprivileged.h"
+#include "XServer.h"
 
+#include <QDBusConnection>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -18,6 +22,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <xcb/xcb.h>
 
 namespace
 {
@@ -85,6 +90,42 @@ QByteArray WholeBmp(qint32 width, qint32 height)
     return BmpHeader(54 + pixels, width, height) + QByteArray(qsizetype(pixels), '\x40');
 }
 
+// A desktop's notification service on a session bus of the test's own: it records the bodies.
+class TNotifications : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    QStringList Bodies;
+
+public slots:
+    uint Notify(const QString&, uint, const QString&, const QString&, const QString& body,
+                const QStringList&, const QVariantMap&, int)
+    {
+        Bodies << body;
+        return uint(Bodies.size());
+    }
+};
+
+// The top-level windows of the display that are shown.
+int ShownWindows(xcb_connection_t* c)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (!tree) return 0;
+    int shown = 0;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+        shown += a && a->map_state != XCB_MAP_STATE_UNMAPPED;
+        free(a);
+    }
+    free(tree);
+    return shown;
+}
+
 } // namespace
 
 class TestGenerate : public QObject
@@ -109,6 +150,8 @@ private slots:
     void svgOriginal();
     void unreadableOriginalTellsAndRecovers();
     void desktopRefusingFails();
+    void failureWithDisplayWaitsOnNoOne();
+    void noBusOfItsOwnForTheDisplay();
     void concurrentRefreshes();
     void refreshReadsSettingsUnderTheLock();
     void plantedLinkIsRefused();
@@ -556,6 +599,86 @@ void TestGenerate::desktopRefusingFails()
     QCOMPARE(err.count('\n'), 1);
     QVERIFY2(err.startsWith("The wallpaper was not set: ") && err.contains("cannot open display"),
              err.constData());
+}
+
+// With a display, a refresh whose desktop does not take the picture shows no box: it ends at
+// once with 1, its line on standard error, and the same notice as a desktop notification on
+// the session bus, not waited for.
+void TestGenerate::failureWithDisplayWaitsOnNoOne()
+{
+    const tests::TXvfb server(QStringLiteral("1024x768x24"));
+    if (!server.Missing.isEmpty()) DORVANE_NEEDS(server.Missing);
+    QVERIFY2(!server.Display.isEmpty(), "Xvfb did not start");
+    QString missing;
+    const QString daemon =
+        tests::UsableProgram(QStringLiteral("dbus-daemon"), {"--version"}, missing);
+    if (daemon.isEmpty()) DORVANE_NEEDS(missing);
+    QProcess bus;
+    bus.start(daemon, {"--session", "--nofork", "--print-address=1"});
+    QVERIFY(bus.waitForStarted());
+    const auto stop = qScopeGuard([&bus] {
+        bus.kill();
+        bus.waitForFinished();
+    });
+    QVERIFY(bus.waitForReadyRead(10000));
+    const QString address = QString::fromLatin1(bus.readLine().trimmed());
+    QDBusConnection connection =
+        QDBusConnection::connectToBus(address, QStringLiteral("notifications"));
+    const auto disconnect =
+        qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("notifications")); });
+    TNotifications notifications;
+    QVERIFY(connection.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    QVERIFY(connection.registerObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                      &notifications, QDBusConnection::ExportAllSlots));
+
+    xcb_connection_t* x = xcb_connect(server.Display.toLocal8Bit().constData(), nullptr);
+    QVERIFY(!xcb_connection_has_error(x));
+    const auto close = qScopeGuard([x] { xcb_disconnect(x); });
+
+    StandInFeh(1);
+    FSession << QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + address;
+    QProcess p;
+    StartSilent(p, server.Display);
+    int shown = 0;
+    QElapsedTimer running;
+    running.start();
+    // A box would stay until someone closed it: a minute is a hang.
+    while (p.state() != QProcess::NotRunning && running.elapsed() < 60000) {
+        shown = std::max(shown, ShownWindows(x));
+        p.waitForFinished(20);
+    }
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished();
+        QFAIL("dorvane /g waited");
+    }
+    QCOMPARE(shown, 0);
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    QCOMPARE(err.count(u'\n'), 1);
+    QVERIFY2(err.startsWith(QStringLiteral("The wallpaper was not set: no known desktop found "
+                                           "(XDG_CURRENT_DESKTOP is empty); feh failed")),
+             qPrintable(err));
+    QTRY_COMPARE(notifications.Bodies.size(), 1);
+    QCOMPARE(notifications.Bodies.first(), err.trimmed().toHtmlEscaped());
+}
+
+// A display without a session bus: GIO and libdbus would start a bus of their own through
+// dbus-launch, a daemon left running after the refresh. XFCE's settings need the bus.
+void TestGenerate::noBusOfItsOwnForTheDisplay()
+{
+    const tests::TXvfb server(QStringLiteral("640x480x24"));
+    if (!server.Missing.isEmpty()) DORVANE_NEEDS(server.Missing);
+    QVERIFY2(!server.Display.isEmpty(), "Xvfb did not start");
+    const QString launch = FDir.filePath(QStringLiteral("desk/dbus-launch"));
+    WriteFile(launch, "#!/bin/sh\necho \"$@\" >> \"$0.log\"\nexit 1\n");
+    QVERIFY(QFile::setPermissions(launch, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    FSession << QStringLiteral("XDG_CURRENT_DESKTOP=XFCE");
+    const QByteArray err = RunSilent(1, server.Display);
+    QVERIFY2(err.contains("xfconfd"), err.constData());
+    QVERIFY2(!QFile::exists(launch + QStringLiteral(".log")),
+             ReadFile(launch + QStringLiteral(".log")).constData());
 }
 
 // A log-on refresh and a timer at once: both end, the file is whole, and one copy is left.

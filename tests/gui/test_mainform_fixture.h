@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +55,7 @@ public:
     std::uint32_t Desktop = 0x403020; // blue 0x40, green 0x30, red 0x20
     std::vector<std::string> WallpapersSet;
     bool Refuse = false; // the desktop does not take the picture
+    std::optional<TScreenRect> Area; // the work area, where panels leave part of the screen
 
     std::unique_ptr<TRegIniFile> OpenKey() override { return std::make_unique<TFakeKey>(Store); }
     std::optional<std::string> CurrentWallpaper() override { return std::nullopt; }
@@ -65,4 +67,5 @@ public:
     }
     std::uint32_t DesktopColor() override { return Desktop; }
     TScreenSize PrimaryScreenSize() override { return Screen; }
+    std::optional<TScreenRect> WorkArea() override { return Area; }
 };

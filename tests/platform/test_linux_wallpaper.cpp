@@ -10,6 +10,7 @@
 #include "LinuxRoutes.h"
 #include "OutsideProgram.h"
 #include "Unprivileged.h"
+#include "XServer.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -668,38 +669,10 @@ void TestLinuxWallpaper::swayQuotesThePath()
 // to set by hand. Without such a window feh sets it. A real X server, a window of our own.
 void TestLinuxWallpaper::unknownDesktopUnderItsOwnWindow()
 {
-    QString missing;
-    const QString xvfb = tests::UsableProgram(QStringLiteral("Xvfb"), {"-help"}, missing);
-    if (xvfb.isEmpty()) DORVANE_NEEDS(missing);
-    QProcess server;
-    QProcessEnvironment serverEnv = QProcessEnvironment::systemEnvironment();
-    serverEnv.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin")); // its xkbcomp
-    server.setProcessEnvironment(serverEnv);
-    QString display;
-    for (int n = 140 + (QCoreApplication::applicationPid() % 50); display.isEmpty() && n < 400;
-         n += 50) {
-        if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) continue;
-        server.start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"),
-                            QStringLiteral("0"), QStringLiteral("320x200x24"),
-                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        server.waitForStarted();
-        for (int i = 0; i < 300 && server.state() == QProcess::Running; ++i) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
-                display = QStringLiteral(":%1").arg(n);
-                break;
-            }
-            QTest::qWait(50);
-        }
-        if (display.isEmpty()) {
-            server.kill();
-            server.waitForFinished();
-        }
-    }
+    const tests::TXvfb server(QStringLiteral("320x200x24"));
+    if (!server.Missing.isEmpty()) DORVANE_NEEDS(server.Missing);
+    const QString display = server.Display;
     QVERIFY2(!display.isEmpty(), "Xvfb did not start");
-    const auto stop = qScopeGuard([&server] {
-        server.terminate();
-        server.waitForFinished(5000);
-    });
     qputenv("DISPLAY", display.toLocal8Bit());
     QCOMPARE(X11RootSize(), std::optional(QSize(320, 200)));
 
@@ -976,7 +949,12 @@ void TestLinuxWallpaper::failureTellsOneLine_data()
     QTest::addColumn<bool>("sourceGone"); // the program's file is missing
     QTest::newRow("no desktop, no feh")
         << QStringList{} << QByteArray() << QStringList{} << false
-        << QStringList{"no known desktop found", "feh not found"} << false;
+        << QStringList{"no known desktop found", "XDG_CURRENT_DESKTOP is empty", "feh not found"}
+        << false;
+    QTest::newRow("unknown desktop, no feh")
+        << QStringList{"XDG_CURRENT_DESKTOP=Foo:Bar"} << QByteArray() << QStringList{} << false
+        << QStringList{"no known desktop found (XDG_CURRENT_DESKTOP \"Foo:Bar\")", "feh not found"}
+        << false;
     // A recognised desktop never falls back to feh, whose root window it would hide. Here
     // Plasma is not yet on the bus; its tool tells why on standard output.
     QTest::newRow("KDE not started yet")
@@ -986,6 +964,20 @@ void TestLinuxWallpaper::failureTellsOneLine_data()
                        "running",
                        "dbus-send failed"}
         << false;
+    // The heading comes first and the cause on a line of its own: both are kept. A tool that
+    // writes without end is cut short.
+    QTest::newRow("KDE's reason on its second line")
+        << QStringList{"XDG_CURRENT_DESKTOP=KDE"}
+        << QByteArray("printf 'An error occurred while attempting to set the Plasma wallpaper:\\n"
+                      "\\n  Plasma is not running\\n' >&2")
+        << QStringList{"plasma-apply-wallpaperimage:1", "dbus-send:1"} << false
+        << QStringList{"set the Plasma wallpaper: Plasma is not running; dbus-send failed"}
+        << false;
+    QTest::newRow("a tool that writes without end")
+        << QStringList{"XDG_CURRENT_DESKTOP=KDE"}
+        << QByteArray("i=0; while [ $i -lt 20000 ]; do echo 'many lines'; i=$((i+1)); done")
+        << QStringList{"plasma-apply-wallpaperimage:1", "dbus-send:1"} << false
+        << QStringList{"(exit code 1): many lines many lines", "...; dbus-send failed"} << false;
     // XFCE's settings live in its daemon on the session bus: without the bus, no XFCE desktop
     // takes the picture.
     QTest::newRow("XFCE without its bus")
@@ -1026,6 +1018,7 @@ void TestLinuxWallpaper::failureTellsOneLine()
     QCOMPARE(notices.size(), 1);
     const QString line = notices.first();
     QVERIFY2(!line.contains(u'\n'), qPrintable(line));
+    QVERIFY2(line.size() < 2000, qPrintable(line));
     for (const QString& mention : mentions)
         QVERIFY2(line.contains(mention), qPrintable(line));
 
