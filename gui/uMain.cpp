@@ -213,7 +213,8 @@ void TMainForm::CreateComponents()
     font.setPixelSize(11); // 8 points at 96 pixels per inch
     setFont(font);
     move(192, 116);
-    resize(640, 635);
+    // The designed 640 x 635, taller by the rows added below "About...".
+    resize(640, 635 + kColumnDesign.height() - 617);
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -381,7 +381,8 @@ void TestMainForm::keyboardReachesEveryControl()
                                       form.cbFirstWeekDay, form.cbHoliday,    form.bHolidays,
                                       form.ChBoxToday,     form.rgPosition,   form.bSetWP,
                                       form.ChBoxEnable,    form.cbStyle,      form.ch5days,
-                                      form.cbLanguage,     form.bAbout,       form.WPImage};
+                                      form.cbLanguage,     form.bAbout,       form.cbPublicHolidays,
+                                      form.WPImage};
     // The control a focused widget belongs to (a combo box's line, a group's radio button).
     auto control = [&](QWidget* w) {
         while (w && !controls.contains(w))
