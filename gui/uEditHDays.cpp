@@ -32,6 +32,24 @@ QString DisplayPath(const QString& fileName)
     return QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
 }
 
+// The other key forms, each with what it means; the keys are the same in every language.
+QString KeyFormsHint()
+{
+    static const std::pair<const char*, const char*> forms[] = {
+        {"2026-05-14", "that day only"},
+        {"easter+1  easter-2  orthodox+1", "days from Western or Orthodox Easter"},
+        {"11-4thu  05-lastmon", "fourth Thursday, last Monday of a month"},
+        {"06-19+fri  05-24-mon", "Friday on or after, Monday on or before a day"},
+        {"12-25/sat+2/sun+1", "moved when on a Saturday or Sunday"},
+        {"12-24/from2025", "only from that year on"},
+    };
+    QString hint = Lang.Translate(QStringLiteral("Also accepted before the name of the day:"));
+    for (const auto& [keys, meaning] : forms)
+        hint += QStringLiteral("\n%1   %2")
+                    .arg(QLatin1String(keys), Lang.Translate(QString::fromLatin1(meaning)));
+    return hint;
+}
+
 } // namespace
 
 THolidayForm::THolidayForm(QWidget* parent) : QDialog(parent)
@@ -106,6 +124,11 @@ void THolidayForm::FitCaptions()
 {
     // The title follows the language like the captions (the instruction cannot: it holds "=").
     setWindowTitle(Lang.Translate(QStringLiteral("Edit your holidays...")));
+    // The other key forms: on the instruction and the text box, and in an empty text box.
+    const QString hint = KeyFormsHint();
+    for (QWidget* w : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Memo1)})
+        w->setToolTip(hint);
+    Memo1->setPlaceholderText(hint);
     // The buttons keep their designed right edges and the gap between them.
     const QRect ok(176, 304, 75, 25);
     const QRect cancel(264, 304, 75, 25);

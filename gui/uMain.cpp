@@ -7,6 +7,7 @@
 #include "Errors.h"
 #include "MultiLang.h"
 #include "Picture.h"
+#include "PublicHolidays.h"
 #include "Settings.h"
 #include "Wallpaper.h"
 #include "uAbout.h"
@@ -47,7 +48,7 @@ constexpr int kPanelFrame = 7;
 // The option column as designed: the panel's width, and the scroll box's content (whose right
 // margin the designed controls keep).
 constexpr int kConfigDesignWidth = 137;
-constexpr QSize kColumnDesign(121, 617);
+constexpr QSize kColumnDesign(121, 665);
 constexpr int kColumnMargin = 8;
 // The style box's items as built; shown in the chosen language.
 const QStringList kStyleItems = {QStringLiteral("Vertical"), QStringLiteral("Horizontal")};
@@ -212,7 +213,8 @@ void TMainForm::CreateComponents()
     font.setPixelSize(11); // 8 points at 96 pixels per inch
     setFont(font);
     move(192, 116);
-    resize(640, 635);
+    // The designed 640 x 635, taller by the rows added below "About...".
+    resize(640, 635 + kColumnDesign.height() - 617);
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -340,6 +342,9 @@ void TMainForm::CreateComponents()
     lLang = label("lLang", "Language", 8, 536);
     cbLanguage = combo("cbLanguage", 552);
     bAbout = button("bAbout", "About...", 8, 584);
+    lPublicHolidays = label("lPublicHolidays", "Public holidays", 8, 616);
+    cbPublicHolidays = combo("cbPublicHolidays", 632);
+    cbPublicHolidays->setEditable(false);
 
     OpenPicDialog = Named(new TOpenPictureDialog(this), "OpenPicDialog");
     FontDialog = Named(new TFontDialog(this), "FontDialog");
@@ -456,6 +461,7 @@ void TMainForm::ConnectHandlers()
     on(bHolidays, &QPushButton::clicked, &TMainForm::bHolidaysClick);
     on(bAbout, &QPushButton::clicked, &TMainForm::bAboutClick);
     on(cbLanguage, &QComboBox::editTextChanged, &TMainForm::cbLanguageChange);
+    on(cbPublicHolidays, &QComboBox::currentIndexChanged, &TMainForm::cbPublicHolidaysChange);
 
     connect(Splitter1, &QSplitter::splitterMoved, this, [this](int pos, int) {
         // Dragged to the snap width or less, the column shuts; otherwise it takes the width
@@ -512,6 +518,8 @@ void TMainForm::FormCreate()
         cbStyle->setCurrentIndex(s.Style >= 0 && s.Style < cbStyle->count() ? s.Style : -1);
     }
     ch5days->setChecked(s.FiveDays);
+    FPublicHolidaysStored = s.PublicHolidays.has_value();
+    FillPublicHolidays(s.PublicHolidays.value_or(QString()));
 
     {
         const QSignalBlocker blockHoliday(cbHoliday);
@@ -625,6 +633,8 @@ void TMainForm::SaveSettings()
     v.Style = ComboItemIndex(cbStyle);
     v.FiveDays = ch5days->isChecked();
     v.Language = cbLanguage->currentText();
+    if (FPublicHolidaysStored || !PublicHolidaysCode().isEmpty())
+        v.PublicHolidays = PublicHolidaysCode();
     const std::unique_ptr<TRegIniFile> key = FPlatform.OpenKey();
     ::SaveSettings(*key, v);
 }
@@ -864,7 +874,38 @@ void TMainForm::bHolidaysClick()
     // list removed meanwhile leaves no holidays.
     FCalendar->HolidayList.Clear();
     FCalendar->SetHollyDays(QStringLiteral("hdays.txt"));
+    AddRuleHolidays(*FCalendar, PublicHolidaysCode());
     ReRender();
+}
+
+void TMainForm::cbPublicHolidaysChange()
+{
+    if (!isVisible()) return;
+    AddRuleHolidays(*FCalendar, PublicHolidaysCode());
+    ReRender();
+}
+
+QString TMainForm::PublicHolidaysCode() const
+{
+    return cbPublicHolidays->currentData().toString();
+}
+
+void TMainForm::FillPublicHolidays(const QString& code)
+{
+    const QSignalBlocker block(cbPublicHolidays);
+    cbPublicHolidays->clear();
+    cbPublicHolidays->addItem(Lang.Translate(QStringLiteral("None")), QString());
+    QList<std::pair<QString, QString>> shown; // name in the window's language, code
+    const QStringList folders = HolidaySetFolders();
+    for (const TCountry& country : Countries())
+        if (country.Code == code || !HolidaySetFile(country.Code, folders).isEmpty())
+            shown.append({Lang.Translate(country.Name), country.Code});
+    std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
+        return QString::localeAwareCompare(a.first, b.first) < 0;
+    });
+    for (const auto& [name, countryCode] : shown)
+        cbPublicHolidays->addItem(name, countryCode);
+    cbPublicHolidays->setCurrentIndex(std::max(0, cbPublicHolidays->findData(code)));
 }
 
 void TMainForm::bAboutClick()
@@ -888,6 +929,7 @@ void TMainForm::FitCaptions()
         for (int i = 0; i < kStyleItems.size() && i < cbStyle->count(); ++i)
             cbStyle->setItemText(i, Lang.Translate(kStyleItems[i]));
     }
+    FillPublicHolidays(PublicHolidaysCode());
     FitColumn();
     if (HolidayForm) HolidayForm->FitCaptions();
 }

@@ -115,6 +115,8 @@ public:
     QLabel* lLang = nullptr;
     QComboBox* cbLanguage = nullptr;
     QPushButton* bAbout = nullptr;
+    QLabel* lPublicHolidays = nullptr;
+    QComboBox* cbPublicHolidays = nullptr; // "None", then the countries with a holiday set
 
     TOpenPictureDialog* OpenPicDialog = nullptr;
     TFontDialog* FontDialog = nullptr;
@@ -184,6 +186,7 @@ public slots:
     void bHolidaysClick();
     void bAboutClick();
     void cbLanguageChange();
+    void cbPublicHolidaysChange();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -197,6 +200,10 @@ private:
     // Puts the calendar's top-left corner there, kept wholly on the screen, and recomposes.
     void PlaceCalendar(int left, int top);
     void ReRender();
+    // The public holiday choice: its items in the window's language, sorted, the code kept.
+    void FillPublicHolidays(const QString& code);
+    QString PublicHolidaysCode() const;
+    bool FPublicHolidaysStored = false; // the start found a stored choice
     // Runs a handler body; an error goes to the error box, or to the start-up errors while the
     // window is being created. Nothing crosses the event loop.
     void Guarded(const std::function<void()>& body);

@@ -205,13 +205,16 @@ void TestCaptions::scrollBarCoversNothing_data()
     QTest::newRow("200 shorter, Portuguese") << "Português (Brasil)" << 200 << true;
 }
 
+// The window's designed height: 635, and the "Public holidays" rows below "About...".
+constexpr int DesignedHeight = 635 + 48;
+
 void TestCaptions::scrollBarCoversNothing()
 {
     QFETCH(QString, language);
     QFETCH(int, shorter);
     QFETCH(bool, scrolls);
     StartUp(language);
-    FMain->resize(640, 635 - shorter);
+    FMain->resize(640, DesignedHeight - shorter);
     FMain->show();
     QVERIFY(QTest::qWaitForWindowExposed(FMain.get()));
     QCOMPARE(FMain->ScrollBox->verticalScrollBar()->isVisible(), scrolls);
@@ -220,7 +223,7 @@ void TestCaptions::scrollBarCoversNothing()
 
     // Taller again: the bar goes, and the column is as narrow as before.
     const int narrow = FMain->pConfig->width();
-    FMain->resize(640, 635);
+    FMain->resize(640, DesignedHeight);
     QVERIFY(!FMain->ScrollBox->verticalScrollBar()->isVisible());
     CheckColumnUncovered(*FMain);
     QVERIFY(FMain->pConfig->width() <= narrow);

@@ -49,6 +49,7 @@ const TShown Texts[] = {
     {"MainForm", "bHolidays", "Edit holidays"},
     {"MainForm", "bFont", "Font..."},
     {"MainForm", "bAbout", "About..."},
+    {"MainForm", "lPublicHolidays", "Public holidays"},
     {"HolidayForm", "bOk", "Ok"},
     {"HolidayForm", "bCancel", "Cancel"},
 };
