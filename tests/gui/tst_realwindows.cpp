@@ -2,6 +2,7 @@
 // can name reaches its control, through the start-up steps and the language box, and nothing
 // else in the two windows changes.
 
+#include "Mnemonics.h"
 #include "MultiLang.h"
 #include "Widgets.h"
 #include "test_mainform_fixture.h"
@@ -61,10 +62,12 @@ QString Marked(const QString& text)
 // The text a control shows: caption, label text or button text.
 QString ShownText(const QWidget* w)
 {
-    if (auto* panel = qobject_cast<const TPanel*>(w)) return panel->text();
+    if (auto* panel = qobject_cast<const TPanel*>(w)) return WithoutMnemonic(panel->text());
     if (auto* group = qobject_cast<const QGroupBox*>(w)) return group->title();
-    if (auto* label = qobject_cast<const QLabel*>(w)) return label->text();
-    if (auto* button = qobject_cast<const QAbstractButton*>(w)) return button->text();
+    // Shown without the mark of the Alt letter.
+    if (auto* label = qobject_cast<const QLabel*>(w)) return WithoutMnemonic(label->text());
+    if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        return WithoutMnemonic(button->text());
     return QString();
 }
 
