@@ -1,12 +1,11 @@
 #include "Mnemonics.h"
 
 #include <QAbstractButton>
-#include <QLabel>
 #include <QHash>
+#include <QLabel>
 #include <QSet>
 #include <QToolButton>
 #include <QWidget>
-#include <algorithm>
 #include <functional>
 
 #include "Widgets.h"
@@ -56,8 +55,7 @@ void AssignMnemonics(QWidget* window)
     // Children of the window in the order they were made, which is the order they are shown
     // in; other windows (the editor is the main window's child) get their own letters.
     for (QWidget* w : window->findChildren<QWidget*>())
-        if (w->window() == window && TakesMnemonic(w) &&
-            !w->property("text").toString().isEmpty())
+        if (w->window() == window && TakesMnemonic(w) && !w->property("text").toString().isEmpty())
             controls.append(w);
 
     QSet<QChar> used;
@@ -91,14 +89,11 @@ void AssignMnemonics(QWidget* window)
             }
         captions.append(c);
     }
-    // As many captions as possible get a letter of their own: the shortest choices go first, and
-    // a caption may hand its letter on when it has another (a matching by augmenting paths).
-    std::stable_sort(captions.begin(), captions.end(), [](const TCaption& a, const TCaption& b) {
-        return a.Offers.size() < b.Offers.size();
-    });
+    // As many captions as possible get a letter of their own: in the order they are shown,
+    // each takes its first free choice, and an earlier one hands its letter on when it has
+    // another (a matching by augmenting paths).
     QHash<QChar, qsizetype> holder; // letter -> index into captions
-    const std::function<bool(qsizetype, QSet<QChar>&)> place = [&](qsizetype c,
-                                                                  QSet<QChar>& seen) {
+    const std::function<bool(qsizetype, QSet<QChar>&)> place = [&](qsizetype c, QSet<QChar>& seen) {
         for (const qsizetype at : captions[c].Offers) {
             const QChar letter = captions[c].Text[at].toLower();
             if (seen.contains(letter)) continue;

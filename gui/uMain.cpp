@@ -924,9 +924,12 @@ void TMainForm::FitCaptions()
         const QSignalBlocker block(cbLanguage);
         for (int i = 0; i < cbLanguage->count(); ++i)
             if (const QString name = cbLanguage->itemData(i).toString(); name == kDefaultLanguage) {
-                const bool shown = cbLanguage->currentText() == cbLanguage->itemText(i);
+                // A typed or chosen text stays: relabelling the box's current item would put
+                // the item's text in its place.
+                const QString before = cbLanguage->currentText();
+                const bool shown = before == cbLanguage->itemText(i);
                 cbLanguage->setItemText(i, Lang.Translate(name));
-                if (shown) cbLanguage->setEditText(cbLanguage->itemText(i));
+                cbLanguage->setEditText(shown ? cbLanguage->itemText(i) : before);
             }
     }
     WPImage->setToolTip(Lang.Translate(kPreviewHint));

@@ -243,11 +243,12 @@ void TestRealWindows::editorMadeAfterSwitch()
     StartUp(stored);
     FMain->cbLanguage->setEditText(chosen);
     THolidayForm* editor = FMain->HolidayEditor();
-    QCOMPARE(editor->bOk->text(), shown);
+    QCOMPARE(WithoutMnemonic(editor->bOk->text()), shown);
     QCOMPARE(FMain->HolidayEditor(), editor); // made once
     for (const QString& language : {QStringLiteral("< Default >"), QStringLiteral("Marked")}) {
         FMain->cbLanguage->setEditText(language);
-        QCOMPARE(editor->bOk->text(), language == QLatin1String("Marked") ? "[Ok]" : "Ok");
+        QCOMPARE(WithoutMnemonic(editor->bOk->text()),
+                 language == QLatin1String("Marked") ? "[Ok]" : "Ok");
     }
 }
 

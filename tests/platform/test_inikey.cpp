@@ -14,7 +14,9 @@
 #include <QTest>
 #include <optional>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -55,6 +57,7 @@ private slots:
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
     void saveIntoFolderThatIsAFile();
+    void unsetHomeTakesAccountsHome();
     void failureNamesFileStepAndReason_data();
     void failureNamesFileStepAndReason();
     void updateChangesAllOrNothing();
@@ -280,6 +283,22 @@ void TestIniKey::saveIntoFolderThatIsAFile()
     TIniKey key(FIni);
     QVERIFY(!key.WriteString("Holiday", "2"));
     QCOMPARE(ReadAll(FDir->filePath(QStringLiteral("config/dorvane"))), QByteArray("not a folder"));
+}
+
+// Without HOME the settings and pictures go below the account's home folder, as the desktop's
+// own libraries take it, not below "/".
+void TestIniKey::unsetHomeTakesAccountsHome()
+{
+    const QByteArray home = qgetenv("HOME");
+    qunsetenv("HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    PrepareProcess();
+    const passwd* account = getpwuid(getuid());
+    QVERIFY(account);
+    const QString expected = QFile::decodeName(account->pw_dir);
+    const QString settings = TIniKey::DefaultFileName();
+    qputenv("HOME", home);
+    QCOMPARE(settings, expected + QStringLiteral("/.config/dorvane/dorvane.ini"));
 }
 
 void TestIniKey::failureNamesFileStepAndReason_data()
