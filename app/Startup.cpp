@@ -86,8 +86,8 @@ int RunDorvane(int argc, char** argv)
         if (silent || !windows) std::fprintf(stderr, "%s\n", text.c_str());
         if (silent && NotifyWithoutWaiting(text)) return;
         if (windows)
-            QMessageBox::information(nullptr, QStringLiteral("Information"),
-                                     QString::fromLocal8Bit(text.c_str()));
+            QMessageBox::information(nullptr, Lang.Translate(QStringLiteral("Information")),
+                                     Lang.TranslateMessage(QString::fromLocal8Bit(text.c_str())));
     };
 
     if (silent) {

@@ -20,12 +20,6 @@ bool WriteText(TRegIniFile& key, const char* name, const QString& value)
     return key.WriteString(name, value.toLocal8Bit().toStdString());
 }
 
-// A save that the key refuses is an error the user sees, not a silent loss of the settings.
-void Check(bool written, const char* name)
-{
-    if (!written) throw ESetDataError(QString::fromLatin1(name));
-}
-
 // "TileWallpaper" and "WallpaperStyle" are read as text with the default "0" and converted
 // strictly. A text that is no whole number (the empty text too) counts as 0, so such a start
 // shows the picture centred without tiling.
@@ -119,6 +113,15 @@ std::optional<QString> ReadPublicHolidays(TRegIniFile& key)
     return LocalText(*raw);
 }
 
+void CheckStored(const TRegIniFile& key, bool written, const char* name)
+{
+    if (written) return;
+    // The store's own account names the file and why; the value's name says neither.
+    if (const std::string failure = key.FailureText(); !failure.empty())
+        throw EDorvaneError(QString::fromStdString(failure));
+    throw ESetDataError(QString::fromLatin1(name));
+}
+
 QString FontStyleText(bool bold, bool italic)
 {
     QString text;
@@ -129,13 +132,14 @@ QString FontStyleText(bool bold, bool italic)
 
 void SaveSettings(TRegIniFile& key, const TSavedSettings& v)
 {
-    const auto integer = [&key](const char* name, int value) {
+    const auto Check = [&key](bool written, const char* name) { CheckStored(key, written, name); };
+    const auto integer = [&](const char* name, int value) {
         Check(key.WriteInteger(name, value), name);
     };
-    const auto boolean = [&key](const char* name, bool value) {
+    const auto boolean = [&](const char* name, bool value) {
         Check(key.WriteBool(name, value), name);
     };
-    const auto text = [&key](const char* name, const QString& value) {
+    const auto text = [&](const char* name, const QString& value) {
         Check(WriteText(key, name, value), name);
     };
     // One change of the store: a save cut short (a full disk, a crash) leaves all the old values.

@@ -103,3 +103,7 @@ QString FontStyleText(bool bold, bool italic);
 // Writes the 17 values in their order; never the four wallpaper values. Throws
 // ESetDataError at the first value the key refuses.
 void SaveSettings(TRegIniFile& key, const TSavedSettings& values);
+
+// Stops a save at a value the store refused: with the store's account of the file and the
+// reason where it gives one, else with the value's name.
+void CheckStored(const TRegIniFile& key, bool written, const char* name);

@@ -1,10 +1,12 @@
 #include "Wallpaper.h"
 
 #include "Picture.h"
+#include "Settings.h"
 
 #include "Desktop.h"
 #include "Errors.h"
 #include "ImageMemory.h"
+#include "OwnFile.h"
 #include "RegularFile.h"
 
 #include <QCoreApplication>
@@ -187,12 +189,12 @@ void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QS
             throw EDorvaneError(QStringLiteral("The wallpaper was not set: ") +
                                 QString::fromStdString(hold.Failure()));
         // The user's data folder may not have a folder for the program yet.
-        QDir().mkpath(QFileInfo(generatedPath).absolutePath());
+        MakeOwnFolder(QFileInfo(generatedPath).absolutePath());
         WriteBmp32(screen, generatedPath);
         const std::unique_ptr<TRegIniFile> key = desktop.OpenKey();
         // A value the key refuses stops here, before the desktop changes.
-        const auto check = [](bool written, const char* name) {
-            if (!written) throw ESetDataError(QString::fromLatin1(name));
+        const auto check = [&key](bool written, const char* name) {
+            CheckStored(*key, written, name);
         };
         // The four values change together or not at all.
         check(key->BeginUpdate(), "Wallpaper");

@@ -40,6 +40,17 @@ public:
     }
 };
 
+// "Cannot create folder "%s". %s": the folder that could not be made, then the system's reason.
+class EFolderError : public EDorvaneError
+{
+public:
+    EFolderError(const QString& path, const QString& reason)
+        : EDorvaneError(QStringLiteral("Cannot create folder \"%1\". %2")
+                            .arg(QDir::toNativeSeparators(path), reason))
+    {
+    }
+};
+
 // "Failed to set data for '%s'": the settings key refused a value.
 class ESetDataError : public EDorvaneError
 {

@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "RegularFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -19,6 +20,37 @@
 
 const QString LinkNotFollowedReason =
     QStringLiteral("The name is a symbolic link, which Dorvane does not write through");
+
+void MakeOwnFolder(const QString& path)
+{
+    const QString full = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (QFileInfo(full).isDir()) return;
+    // From the deepest folder that exists down to the one asked for.
+    QStringList missing;
+    for (QString folder = full; !QFileInfo::exists(folder);) {
+        missing.prepend(folder);
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder) break;
+        folder = parent;
+    }
+    for (const QString& folder : missing) {
+#ifdef O_NOFOLLOW
+        // The system's own call: Qt's may look at the name again after a failure, which leaves
+        // another error behind.
+        const int error = ::mkdir(QFile::encodeName(folder).constData(), 0777) == 0 ? 0 : errno;
+        if (error == 0 || QFileInfo(folder).isDir()) continue;
+#else
+        errno = 0;
+        if (QDir().mkdir(folder) || QFileInfo(folder).isDir()) continue;
+        const int error = errno;
+#endif
+        throw EFolderError(folder, error != 0 ? QString::fromLocal8Bit(std::strerror(error))
+                                              : QStringLiteral("The folder cannot be made"));
+    }
+    // A name that is already taken by a file, say.
+    if (!QFileInfo(full).isDir())
+        throw EFolderError(full, QString::fromLocal8Bit(std::strerror(EEXIST)));
+}
 
 #ifdef O_NOFOLLOW
 

@@ -17,3 +17,8 @@ extern const QString LinkNotFollowedReason;
 // names stays as it was. Throws EFCreateError with the full path and the reason.
 void WriteOwnFile(const QString& path, const std::function<bool(QIODevice&)>& fill,
                   bool inPlaceFallback);
+
+// Makes the folder and the folders above it that are missing. Throws EFolderError naming the
+// first folder that could not be made and the system's reason (a folder without write
+// permission, a read-only file system), so that no later "No such file" hides the cause.
+void MakeOwnFolder(const QString& path);

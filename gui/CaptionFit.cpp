@@ -86,7 +86,8 @@ int CaptionTextWidth(const QWidget* control)
     const QString text = CaptionText(control);
     if (text.isEmpty()) return 0;
     // A caption of several lines is as wide as its widest line.
-    return control->fontMetrics().size(0, text).width();
+    // The mark of an Alt letter takes no room.
+    return control->fontMetrics().size(Qt::TextShowMnemonic, text).width();
 }
 
 int CaptionWidthNeeded(const QWidget* control)

@@ -7,11 +7,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QWidget>
+#include <algorithm>
+#include <functional>
+#include <optional>
 
 TMultiLang Lang;
 
@@ -234,6 +238,74 @@ QString TMultiLang::Translate(const QString& text) const
 {
     const int i = FTranslations.IndexOfName(text);
     return i < 0 ? text : TStringList::ValueOf(FTranslations[i]);
+}
+
+namespace
+{
+
+// The message's parts in the places of the text's %1, %2...; nullopt when they do not match.
+std::optional<QStringList> MessageParts(const QString& english, const QString& message)
+{
+    static const QRegularExpression place(QStringLiteral("%([1-9])"));
+    QString pattern = QStringLiteral("^");
+    QList<int> numbers;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = place.globalMatch(english); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        pattern += QRegularExpression::escape(english.mid(from, m.capturedStart() - from)) +
+                   QStringLiteral("(.*?)");
+        numbers.append(m.captured(1).toInt());
+        from = m.capturedEnd();
+    }
+    if (numbers.isEmpty()) return std::nullopt;
+    pattern += QRegularExpression::escape(english.mid(from)) + QLatin1Char('$');
+    const QRegularExpressionMatch m =
+        QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption).match(message);
+    if (!m.hasMatch()) return std::nullopt;
+    QStringList parts(*std::max_element(numbers.begin(), numbers.end()));
+    for (qsizetype i = 0; i < numbers.size(); ++i)
+        parts[numbers[i] - 1] = m.captured(int(i) + 1);
+    return parts;
+}
+
+// The translation with its places filled in one pass, so that a part holding "%1" stays as it is.
+QString FillPlaces(const QString& translation, const QStringList& parts)
+{
+    QString out;
+    for (qsizetype i = 0; i < translation.size(); ++i) {
+        const QChar c = translation[i];
+        if (c == u'%' && i + 1 < translation.size() && translation[i + 1] >= u'1' &&
+            translation[i + 1] <= u'9' && translation[i + 1].digitValue() <= parts.size()) {
+            out += parts[translation[i + 1].digitValue() - 1];
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString TMultiLang::TranslateMessage(const QString& text) const
+{
+    // A message, a notice inside it, a reason inside that.
+    const std::function<QString(const QString&, int)> translate = [&](const QString& message,
+                                                                      int depth) {
+        if (FTranslations.IndexOfName(message) >= 0) return Translate(message);
+        if (depth == 0) return message;
+        for (const QString& line : FTranslations.Lines()) {
+            const qsizetype equals = line.indexOf(u'=');
+            if (equals <= 0 || !line.left(equals).contains(u'%')) continue;
+            std::optional<QStringList> parts = MessageParts(line.left(equals), message);
+            if (!parts) continue;
+            for (QString& part : *parts)
+                part = translate(part, depth - 1);
+            return FillPlaces(line.mid(equals + 1), *parts);
+        }
+        return message;
+    };
+    return translate(text, 3);
 }
 
 void TMultiLang::AddForm(QWidget* form)

@@ -35,6 +35,11 @@ public:
     void LoadLanguageFile(const QString& path);
     void ResetToDefaults();
     QString Translate(const QString& text) const;
+    // A message as the program wrote it in English, in the selected language: the whole text
+    // when the file has it, else the first line of the file whose text has places (%1, %2...)
+    // that match the message, the parts found there passed through in turn (a system's reason
+    // such as "Permission denied" has its own line; a file name has none).
+    QString TranslateMessage(const QString& text) const;
 
     // The forms the walks cover, in creation order (the application's own windows).
     void AddForm(QWidget* form);

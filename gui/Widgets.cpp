@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -94,7 +95,24 @@ TPanel::TPanel(QWidget* parent) : QFrame(parent)
 void TPanel::setText(const QString& caption)
 {
     FCaption = caption;
+    // A panel that takes the focus answers to the Alt letter its caption marks, as a button.
+    if (FShortcut != 0) releaseShortcut(FShortcut);
+    FShortcut = 0;
+    if (focusPolicy() != Qt::NoFocus)
+        if (const QKeySequence keys = QKeySequence::mnemonic(caption); !keys.isEmpty())
+            FShortcut = grabShortcut(keys);
     update();
+}
+
+bool TPanel::event(QEvent* event)
+{
+    if (event->type() == QEvent::Shortcut &&
+        static_cast<QShortcutEvent*>(event)->shortcutId() == FShortcut) {
+        setFocus(Qt::ShortcutFocusReason);
+        emit clicked();
+        return true;
+    }
+    return QFrame::event(event);
 }
 
 void TPanel::setColor(const QColor& color)
@@ -148,7 +166,7 @@ void TPanel::paintEvent(QPaintEvent*)
     DrawCut(p, r, FInner, palette());
     if (!FCaption.isEmpty()) {
         p.setPen(CaptionColorOn(FColor));
-        p.drawText(rect(), Qt::AlignCenter, FCaption);
+        p.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, FCaption);
     }
     if (hasFocus()) {
         // In the caption's colour, so that it shows on every panel colour.

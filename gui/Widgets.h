@@ -48,6 +48,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void UpdateMargins();
@@ -59,6 +60,7 @@ private:
     int FBorderWidth = 0;
     bool FSingleBorder = false;
     bool FPressed = false;
+    int FShortcut = 0; // the Alt letter's, while the caption marks one
 };
 
 // A captioned group of radio buttons, one per item. Items keep their texts as built; the

@@ -1,6 +1,7 @@
 #include "uAbout.h"
 
 #include "CaptionFit.h"
+#include "Mnemonics.h"
 #include "MultiLang.h"
 
 #include <QDesktopServices>
@@ -93,14 +94,15 @@ TAboutForm::TAboutForm(QWidget* parent)
     lMailto->move(32, 208);
     lMailto->adjustSize();
 
-    bOK = new QPushButton(QStringLiteral("OK"), this);
+    bOK = new QPushButton(Lang.Translate(QStringLiteral("OK")), this);
     bOK->setObjectName(QStringLiteral("bOK"));
     FitCaptionLeftwards(bOK, QRect(176, 192, 75, 25));
     connect(bOK, &QPushButton::clicked, this, &QDialog::accept);
 
     // Present as designed, and deliberately without an action.
-    bHelp = new QPushButton(QStringLiteral("Help"), this);
+    bHelp = new QPushButton(Lang.Translate(QStringLiteral("Help")), this);
     bHelp->setObjectName(QStringLiteral("bHelp"));
+    AssignMnemonics(this);
     FitCaptionLeftwards(bHelp, QRect(176, 160, 75, 25));
 }
 

@@ -150,7 +150,7 @@ void THolidayForm::FormShow()
         // As the calendar reads it: a FIFO or a device in its place must not hang the window.
         bytes = ReadRegularFile(DisplayPath(HolidayFile));
     } catch (const EFOpenError& e) {
-        ShowErrorBox(e.Text());
+        ShowErrorBox(Lang.TranslateMessage(e.Text()));
         return;
     }
     // CR LF, a lone CR and a lone LF each end one line.
@@ -178,7 +178,7 @@ bool THolidayForm::bOkClick()
         WriteOwnFile(
             path, [&bytes](QIODevice& file) { return file.write(bytes) == bytes.size(); }, true);
     } catch (const EFCreateError& e) {
-        ShowErrorBox(e.Text());
+        ShowErrorBox(Lang.TranslateMessage(e.Text()));
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "Desktop.h"
 #include "ErrorBox.h"
 #include "Errors.h"
+#include "Mnemonics.h"
 #include "MultiLang.h"
 #include "Picture.h"
 #include "PublicHolidays.h"
@@ -30,6 +31,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
@@ -52,6 +54,9 @@ constexpr QSize kColumnDesign(121, 665);
 constexpr int kColumnMargin = 8;
 // The style box's items as built; shown in the chosen language.
 const QStringList kStyleItems = {QStringLiteral("Vertical"), QStringLiteral("Horizontal")};
+// The language list's entry for the built-in texts, and the preview's hint.
+const QString kDefaultLanguage = QStringLiteral("< Default >");
+const QString kPreviewHint = QStringLiteral("Click here to put calendar");
 // Screen pixels an arrow key moves the calendar, without and with Shift.
 constexpr int kKeyStep = 8;
 constexpr int kBigKeyStep = 64;
@@ -250,7 +255,7 @@ void TMainForm::CreateComponents()
     pD->SetFrame(TBevelCut::Space, TBevelCut::Lowered, 5);
     pD->setColor(ToQColor(FPlatform.DesktopColor()));
     WPImage = Named(new TPaintBox(pD), "WPImage");
-    WPImage->setToolTip(QStringLiteral("Click here to put calendar"));
+    WPImage->setToolTip(kPreviewHint);
     // The arrow keys move the calendar while the preview has the focus.
     WPImage->setFocusPolicy(Qt::StrongFocus);
 
@@ -351,6 +356,21 @@ void TMainForm::CreateComponents()
     FontDialog->Font.Name = QStringLiteral("Arial Black");
     FontDialog->Font.Size = 16;
     ColorDialog = Named(new TColorDialog(this), "ColorDialog");
+    // Each label's Alt letter goes to the control it names.
+    for (auto [label, control] : {std::pair<QLabel*, QWidget*>{lTrans, TrackBar},
+                                  {lFirstDay, cbFirstWeekDay},
+                                  {lHoliday, cbHoliday},
+                                  {lStyle, cbStyle},
+                                  {lLang, cbLanguage}})
+        label->setBuddy(control);
+    // The usual keys for opening a picture, help and closing the window.
+    const auto shortcut = [this](QKeySequence keys, const std::function<void()>& action) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, action);
+    };
+    shortcut(QKeySequence::Open, [this] { bWpOriginal->click(); });
+    shortcut(QKeySequence::HelpContents, [this] { bAbout->click(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { close(); });
     // The preview comes first in the focus chain (it was made first) but is the last Tab stop:
     // the window opens with the focus on the column's first control.
     bWpOriginal->setFocus();
@@ -489,9 +509,9 @@ void TMainForm::Guarded(const std::function<void()>& body)
 void TMainForm::ReportError(const QString& text)
 {
     if (FCreating)
-        FStartupErrors.append(text);
+        FStartupErrors.append(text); // translated when shown: the language is not chosen yet
     else
-        ShowErrorBox(text);
+        ShowErrorBox(Lang.TranslateMessage(text));
 }
 
 void TMainForm::FormCreate()
@@ -586,6 +606,9 @@ void TMainForm::StartupLanguageSteps()
         const QSignalBlocker block(cbLanguage);
         cbLanguage->clear();
         cbLanguage->addItems(Lang.Languages.Lines());
+        // The name each item stands for, whatever language its text is shown in.
+        for (int i = 0; i < cbLanguage->count(); ++i)
+            cbLanguage->setItemData(i, cbLanguage->itemText(i));
         int selected = -1;
         for (int i = 0; i < cbLanguage->count() && selected < 0; ++i)
             if (CompareText(cbLanguage->itemText(i), FStoredLanguage) == 0) selected = i;
@@ -632,7 +655,7 @@ void TMainForm::SaveSettings()
     v.Font = FontDialog->Font;
     v.Style = ComboItemIndex(cbStyle);
     v.FiveDays = ch5days->isChecked();
-    v.Language = cbLanguage->currentText();
+    v.Language = ChosenLanguage();
     if (FPublicHolidaysStored || !PublicHolidaysCode().isEmpty())
         v.PublicHolidays = PublicHolidaysCode();
     const std::unique_ptr<TRegIniFile> key = FPlatform.OpenKey();
@@ -863,6 +886,7 @@ THolidayForm* TMainForm::HolidayEditor()
         // Its texts as built are recorded now, and the language chosen meanwhile written in.
         Lang.AddLateForm(HolidayForm);
         HolidayForm->FitCaptions();
+        AssignMnemonics(HolidayForm);
     }
     return HolidayForm;
 }
@@ -914,9 +938,15 @@ void TMainForm::bAboutClick()
     about.exec();
 }
 
+QString TMainForm::ChosenLanguage() const
+{
+    const int item = ComboItemIndex(cbLanguage);
+    return item >= 0 ? cbLanguage->itemData(item).toString() : cbLanguage->currentText();
+}
+
 void TMainForm::cbLanguageChange()
 {
-    Lang.SelectLanguage(cbLanguage->currentText());
+    Lang.SelectLanguage(ChosenLanguage());
     Lang.ApplyToForms();
     FitCaptions();
 }
@@ -930,8 +960,27 @@ void TMainForm::FitCaptions()
             cbStyle->setItemText(i, Lang.Translate(kStyleItems[i]));
     }
     FillPublicHolidays(PublicHolidaysCode());
+    {
+        // The entry without a language file is offered in the language shown; the shown text
+        // follows when it is the one chosen.
+        const QSignalBlocker block(cbLanguage);
+        for (int i = 0; i < cbLanguage->count(); ++i)
+            if (const QString name = cbLanguage->itemData(i).toString(); name == kDefaultLanguage) {
+                // A typed or chosen text stays: relabelling the box's current item would put
+                // the item's text in its place.
+                const QString before = cbLanguage->currentText();
+                const bool shown = before == cbLanguage->itemText(i);
+                cbLanguage->setItemText(i, Lang.Translate(name));
+                cbLanguage->setEditText(shown ? cbLanguage->itemText(i) : before);
+            }
+    }
+    WPImage->setToolTip(Lang.Translate(kPreviewHint));
+    AssignMnemonics(this);
     FitColumn();
-    if (HolidayForm) HolidayForm->FitCaptions();
+    if (HolidayForm) {
+        HolidayForm->FitCaptions();
+        AssignMnemonics(HolidayForm);
+    }
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -944,7 +993,7 @@ void TMainForm::showEvent(QShowEvent* event)
     // After the window has appeared, each failed start-up step once, then the font size notice.
     QTimer::singleShot(0, this, [this] {
         for (const QString& text : FStartupErrors)
-            ShowErrorBox(text);
+            ShowErrorBox(Lang.TranslateMessage(text));
         if (const QString hint = FontSizeHint(); !hint.isEmpty() && FPlatform.Inform)
             FPlatform.Inform(hint.toLocal8Bit().toStdString());
     });
@@ -956,10 +1005,11 @@ QString TMainForm::FontSizeHint() const
     const QString reason = *FFontSizeHint < kMinChosenFontSize
                                ? QStringLiteral("is too small to read")
                                : QStringLiteral("gives a calendar larger than the screen");
-    return QStringLiteral("The calendar font size of %1 points %2. Choose another size with "
-                          "\"%3\".")
+    return Lang
+        .Translate(QStringLiteral("The calendar font size of %1 points %2. Choose another size "
+                                  "with \"%3\"."))
         .arg(*FFontSizeHint)
-        .arg(reason, bFont->text());
+        .arg(Lang.Translate(reason), WithoutMnemonic(bFont->text()));
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -208,6 +208,9 @@ private:
     // window is being created. Nothing crosses the event loop.
     void Guarded(const std::function<void()>& body);
     void ReportError(const QString& text);
+    // The language the box names: the list's own name of the chosen item (the shown text of
+    // "< Default >" follows the language), else the typed text.
+    QString ChosenLanguage() const;
 
     // The smallest content width of the column at which every caption fits.
     int ColumnWidthNeeded() const;

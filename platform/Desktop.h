@@ -26,6 +26,9 @@ public:
     // EndUpdate fails, none. Stores whose single writes are already final keep these no-ops.
     virtual bool BeginUpdate() { return true; }
     virtual bool EndUpdate() { return true; }
+    // Why the last read or write of the store failed, as the user should read it: the file, the
+    // step and the system's reason. Empty when the store cannot tell.
+    virtual std::string FailureText() const { return {}; }
 
     // Conversions shared by every platform.
     // Missing gives the default; present gives its text, also when empty.

@@ -27,6 +27,7 @@ public:
     // replacement; an update that is never ended writes nothing.
     bool BeginUpdate() override;
     bool EndUpdate() override;
+    std::string FailureText() const override { return FFailure; }
 
     static QString DefaultFileName();
 
@@ -41,6 +42,7 @@ private:
     QString FFileName;
     std::unique_ptr<TText> FText;
     bool FUpdating = false;
+    std::string FFailure;
 };
 
 // The name of the desktop whose route serves the session (such as "GNOME" or "KDE"), decided

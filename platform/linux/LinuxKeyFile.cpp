@@ -338,7 +338,8 @@ bool TIniKey::Load()
     if (QFile::exists(FFileName)) {
         try {
             content = ReadRegularFile(FFileName);
-        } catch (const EFOpenError&) {
+        } catch (const EFOpenError& e) {
+            FFailure = e.Text().toStdString();
             return false; // reads give the defaults, writes are refused
         }
     }
@@ -369,6 +370,7 @@ std::optional<std::string> TIniKey::ReadRaw(const std::string& name)
 
 bool TIniKey::WriteRaw(const std::string& name, const std::string& value)
 {
+    FFailure.clear();
     // A write of its own builds on the file as it is now; one of an update on the batch.
     if (!FUpdating) FText.reset();
     if (!Load()) return false;
@@ -440,6 +442,7 @@ QByteArray TIniKey::Serialised() const
 
 bool TIniKey::BeginUpdate()
 {
+    FFailure.clear();
     FText.reset(); // the batch builds on the file as it is now
     if (!Load()) return false;
     FUpdating = true;
@@ -448,6 +451,7 @@ bool TIniKey::BeginUpdate()
 
 bool TIniKey::EndUpdate()
 {
+    FFailure.clear();
     if (!FUpdating) return false;
     FUpdating = false;
     const bool stored = Store(Serialised(), FText->Original);
@@ -461,10 +465,10 @@ bool TIniKey::Store(const QByteArray& data, const QByteArray& old)
     // writes the same four values again.
     if (data == old) return true;
 
-    // A temporary file beside the old one replaces it only when complete.
-    if (!QDir().mkpath(QFileInfo(FFileName).absolutePath())) return false;
-    // Never through a link at the name: the settings are the user's own file.
+    // A temporary file beside the old one replaces it only when complete; never through a link
+    // at the name: the settings are the user's own file.
     try {
+        MakeOwnFolder(QFileInfo(FFileName).absolutePath());
         WriteOwnFile(
             FFileName,
             [&data](QIODevice& file) {
@@ -476,7 +480,8 @@ bool TIniKey::Store(const QByteArray& data, const QByteArray& old)
                 return true;
             },
             false);
-    } catch (const EFCreateError&) {
+    } catch (const EDorvaneError& e) {
+        FFailure = e.Text().toStdString();
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
+#include "Errors.h"
 #include "LinuxDesktop.h"
 #include "LinuxRoutes.h"
+#include "OwnFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,7 +143,13 @@ QString TRefreshLock::FileName()
 TRefreshLock::TRefreshLock(int timeoutMs)
 {
     const QString name = FileName();
-    QDir().mkpath(QFileInfo(name).path());
+    try {
+        // A folder that cannot be made says why, not the "No such file" of the open after it.
+        MakeOwnFolder(QFileInfo(name).path());
+    } catch (const EFolderError& e) {
+        FFailure = e.Text();
+        return;
+    }
     const int fd = ::open(QFile::encodeName(name).constData(),
                           O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {

@@ -5,12 +5,21 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
 
 void PrepareProcess()
 {
     // Without this a write past the file-size limit (ulimit -f) ends the program at once;
     // ignored, the write fails with EFBIG and is reported like a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
+
+    // Without HOME Qt takes "/" for the home folder and looks for "/.local/share"; the account's
+    // own home folder is what the XDG rules and the desktop's libraries take then.
+    if (const char* home = std::getenv("HOME"); !home || !*home)
+        if (const passwd* account = ::getpwuid(::getuid());
+            account && account->pw_dir && *account->pw_dir)
+            ::setenv("HOME", account->pw_dir, 1);
 
     // The XDG rules ask that a relative path in these variables be ignored: honoured, it names
     // a folder below whatever the working folder is (and would be stored as such).

@@ -186,6 +186,7 @@ private slots:
 
     void applyWritesFileThenKeyThenDesktop_data();
     void applyWritesFileThenKeyThenDesktop();
+    void readOnlyDataFolderSaysWhy();
     void applyStopsWhenFileCannotBeWritten();
     void applyStopsWhenAnotherRefreshHoldsTheLock();
     void applyStopsWhenKeyRefusesValue_data();
@@ -799,6 +800,33 @@ void TestWallpaper::bmpWriteRefusesPlantedLink()
     QCOMPARE(QDir(FDir->filePath(QStringLiteral("bin")))
                  .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("dorvane.bmp")});
+}
+
+// The program's folder in the data folder cannot be made: the message names that folder and the
+// permission, not the missing file that writing into it would then meet.
+void TestWallpaper::readOnlyDataFolderSaysWhy()
+{
+    if (!tests::LockingAvailable) QSKIP("no folder can be locked here");
+    const QString data = FDir->filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(data));
+    QVERIFY(tests::OpenToTester(FDir->path()));
+    const tests::TLockedFolder lock(data);
+    QVERIFY(lock.Ok());
+    TRecordingDesktop desktop;
+    desktop.Generated = data + QStringLiteral("/dorvane/dorvane.bmp");
+    QString error;
+    {
+        const tests::TUnprivileged tester;
+        QVERIFY(tester.Ok());
+        try {
+            ApplyWallpaper(CoordinatePicture(8, 8), desktop.Generated, QString(), 0, 0, desktop);
+        } catch (const EDorvaneError& e) {
+            error = e.Text();
+        }
+    }
+    QCOMPARE(error, QStringLiteral("Cannot create folder \"%1\". Permission denied")
+                        .arg(QDir::toNativeSeparators(data + QStringLiteral("/dorvane"))));
+    QVERIFY(!desktop.Log.join(u'|').contains(QStringLiteral("set ")));
 }
 
 void TestWallpaper::applyWritesFileThenKeyThenDesktop_data()

@@ -6,6 +6,7 @@
 #include "CaptionFit.h"
 #include "ErrorBox.h"
 #include "LocaleText.h"
+#include "Mnemonics.h"
 #include "MultiLang.h"
 #include "Widgets.h"
 #include "uAbout.h"
@@ -288,7 +289,7 @@ void TestCaptions::languageInOtherLettersSurvivesRestart()
     FMain->show();
     QVERIFY(QTest::qWaitForWindowExposed(FMain.get()));
     FMain->cbLanguage->setCurrentText(QStringLiteral("Русский"));
-    QCOMPARE(FMain->bSetWP->text(), QStringLiteral("Установить обои"));
+    QCOMPARE(WithoutMnemonic(FMain->bSetWP->text()), QStringLiteral("Установить обои"));
     FMain->AskYesNo = [](QWidget*, const QString&, const QString& text) {
         return text == QStringLiteral("Сохранить настройки?");
     };
@@ -301,8 +302,8 @@ void TestCaptions::languageInOtherLettersSurvivesRestart()
     StartUp(QString::fromStdString(saved.Values.at("Calendar-Language")), languages.path());
     QCOMPARE(FMain->cbLanguage->currentText(), QStringLiteral("Русский"));
     QCOMPARE(Lang.LanguageFile(), file);
-    QCOMPARE(FMain->bSetWP->text(), QStringLiteral("Установить обои"));
-    QCOMPARE(FMain->HolidayEditor()->bCancel->text(), QStringLiteral("Отмена"));
+    QCOMPARE(WithoutMnemonic(FMain->bSetWP->text()), QStringLiteral("Установить обои"));
+    QCOMPARE(WithoutMnemonic(FMain->HolidayEditor()->bCancel->text()), QStringLiteral("Отмена"));
 }
 
 void TestCaptions::panelCaptionContrast_data()

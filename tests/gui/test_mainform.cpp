@@ -4,6 +4,7 @@
 
 #include "Compose.h"
 #include "ErrorBox.h"
+#include "Mnemonics.h"
 #include "MultiLang.h"
 #include "RegularFile.h"
 #include "Startup.h"
@@ -1241,10 +1242,10 @@ void TestMainForm::languageBoxAppliesEachText()
     const QImage composed = form.FScreenImage;
 
     form.cbLanguage->setCurrentIndex(form.cbLanguage->findText(QStringLiteral("Deutsch")));
-    QCOMPARE(form.ChBoxEnable->text(), QStringLiteral("Autostart"));
+    QCOMPARE(WithoutMnemonic(form.ChBoxEnable->text()), QStringLiteral("Autostart"));
     // Typed text that names no language changes nothing.
     form.cbLanguage->setEditText(QStringLiteral("Deu"));
-    QCOMPARE(form.ChBoxEnable->text(), QStringLiteral("Autostart"));
+    QCOMPARE(WithoutMnemonic(form.ChBoxEnable->text()), QStringLiteral("Autostart"));
     QVERIFY2(form.FScreenImage == composed, "a language does not recompose");
     QStringList asked;
     form.AskYesNo = [&](QWidget*, const QString&, const QString& text) {
@@ -1255,7 +1256,7 @@ void TestMainForm::languageBoxAppliesEachText()
     QCOMPARE(asked, QStringList{QStringLiteral("Einstellungen speichern?")});
     form.show();
     form.cbLanguage->setEditText(QStringLiteral("< default >"));
-    QCOMPARE(form.ChBoxEnable->text(), QStringLiteral("Autorun"));
+    QCOMPARE(WithoutMnemonic(form.ChBoxEnable->text()), QStringLiteral("Autorun"));
     QVERIFY(FErrors.isEmpty());
     form.hide();
     Lang.FindLanguages();

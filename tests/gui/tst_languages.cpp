@@ -91,6 +91,45 @@ const QStringList AllTexts = {
     "Friday on or after, Monday on or before a day",
     "moved when on a Saturday or Sunday",
     "only from that year on",
+    // The messages the windows show, the reasons inside them, and the other texts.
+    "OK",
+    "Help",
+    "Information",
+    "< Default >",
+    "Click here to put calendar",
+    "Cannot open file \"%1\". %2",
+    "Cannot create file \"%1\". %2",
+    "Cannot create folder \"%1\". %2",
+    "Failed to set data for '%1'",
+    "Bitmap image is not valid",
+    "The wallpaper was not set: %1",
+    "Permission denied",
+    "No such file or directory",
+    "Read-only file system",
+    "No space left on device",
+    "File too large",
+    "Disk quota exceeded",
+    "Not a regular file",
+    "The file is larger than %1 bytes",
+    "The name is a symbolic link, which Dorvane does not write through",
+    "The folder cannot be made",
+    "The calendar font size of %1 points %2. Choose another size with \"%3\".",
+    "is too small to read",
+    "gives a calendar larger than the screen",
+    "cannot open the lock file %1: %2",
+    "cannot lock %1: %2",
+    "another refresh still holds %1 after %2 s",
+    "cannot create a folder in %1: %2",
+    "cannot copy %1 to %2: %3",
+    "cannot write in %1",
+    "no known desktop found; %1",
+    "%1 failed (exit code %2): %3",
+    "%1 failed (exit code %2)",
+    "%1 could not start: %2",
+    "%1 did not finish in time",
+    "%1 not found",
+    "the desktop (XDG_CURRENT_DESKTOP \"%1\") draws its own window over the root window and is not "
+    "one Dorvane knows; set %2 as its wallpaper by hand",
 };
 
 } // namespace
@@ -114,6 +153,8 @@ private slots:
     void unreadableFileKeepsTranslations();
     void translate_data();
     void translate();
+    void translateMessage_data();
+    void translateMessage();
     void shippedFilesAreComplete_data();
     void shippedFilesAreComplete();
 };
@@ -441,6 +482,52 @@ void TestLanguages::unreadableFileKeepsTranslations()
     }
     QCOMPARE(lang.Translate("Autorun"), QString("Autostart"));
     QCOMPARE(QFileInfo(lang.LanguageFile()).fileName(), QString("deutsch.lng"));
+}
+
+void TestLanguages::translateMessage_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray messages =
+        "Cannot create file \"%1\". %2=Datei \"%1\" nicht schreibbar. %2\r\n"
+        "Permission denied=Keine Berechtigung\r\n"
+        "The wallpaper was not set: %1=Nicht gesetzt: %1\r\n"
+        "cannot copy %1 to %2: %3=%3, als %2 von %1 kopiert\r\n";
+    QTest::newRow("whole text") << messages << "Permission denied"
+                                << "Keine Berechtigung";
+    QTest::newRow("places filled, the reason translated")
+        << messages << "Cannot create file \"/home/ann/.config/x.ini\". Permission denied"
+        << "Datei \"/home/ann/.config/x.ini\" nicht schreibbar. Keine Berechtigung";
+    QTest::newRow("reason without a line stays")
+        << messages << "Cannot create file \"/a\". Disk on fire"
+        << "Datei \"/a\" nicht schreibbar. Disk on fire";
+    QTest::newRow("message inside a message, places in another order")
+        << messages << "The wallpaper was not set: cannot copy /a to /b: Permission denied"
+        << "Nicht gesetzt: Keine Berechtigung, als /b von /a kopiert";
+    QTest::newRow("a part that holds a place mark stays as it is")
+        << messages << "Cannot create file \"/%2/%1\". Permission denied"
+        << "Datei \"/%2/%1\" nicht schreibbar. Keine Berechtigung";
+    QTest::newRow("text around the places must match")
+        << messages << "Could not create file \"/a\". Permission denied"
+        << "Could not create file \"/a\". Permission denied";
+    QTest::newRow("no language") << QByteArray() << "Permission denied"
+                                 << "Permission denied";
+}
+
+void TestLanguages::translateMessage()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, message);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WriteFile(dir.filePath(QStringLiteral("Deutsch.lng")), file);
+    TMultiLang lang;
+    QCOMPARE(lang.FindLanguages(dir.path()), 1);
+    if (!file.isEmpty()) lang.SelectLanguage(QStringLiteral("Deutsch"));
+    QCOMPARE(lang.TranslateMessage(message), expected);
 }
 
 void TestLanguages::translate_data()

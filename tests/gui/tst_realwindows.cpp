@@ -2,6 +2,7 @@
 // can name reaches its control, through the start-up steps and the language box, and nothing
 // else in the two windows changes.
 
+#include "Mnemonics.h"
 #include "MultiLang.h"
 #include "Widgets.h"
 #include "test_mainform_fixture.h"
@@ -62,10 +63,12 @@ QString Marked(const QString& text)
 // The text a control shows: caption, label text or button text.
 QString ShownText(const QWidget* w)
 {
-    if (auto* panel = qobject_cast<const TPanel*>(w)) return panel->text();
+    if (auto* panel = qobject_cast<const TPanel*>(w)) return WithoutMnemonic(panel->text());
     if (auto* group = qobject_cast<const QGroupBox*>(w)) return group->title();
-    if (auto* label = qobject_cast<const QLabel*>(w)) return label->text();
-    if (auto* button = qobject_cast<const QAbstractButton*>(w)) return button->text();
+    // Shown without the mark of the Alt letter.
+    if (auto* label = qobject_cast<const QLabel*>(w)) return WithoutMnemonic(label->text());
+    if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        return WithoutMnemonic(button->text());
     return QString();
 }
 
@@ -241,11 +244,12 @@ void TestRealWindows::editorMadeAfterSwitch()
     StartUp(stored);
     FMain->cbLanguage->setEditText(chosen);
     THolidayForm* editor = FMain->HolidayEditor();
-    QCOMPARE(editor->bOk->text(), shown);
+    QCOMPARE(WithoutMnemonic(editor->bOk->text()), shown);
     QCOMPARE(FMain->HolidayEditor(), editor); // made once
     for (const QString& language : {QStringLiteral("< Default >"), QStringLiteral("Marked")}) {
         FMain->cbLanguage->setEditText(language);
-        QCOMPARE(editor->bOk->text(), language == QLatin1String("Marked") ? "[Ok]" : "Ok");
+        QCOMPARE(WithoutMnemonic(editor->bOk->text()),
+                 language == QLatin1String("Marked") ? "[Ok]" : "Ok");
     }
 }
 

@@ -5,14 +5,18 @@
 #include "FileSizeLimit.h"
 #include "LinuxDesktop.h"
 #include "RegularFile.h"
+#include "Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -53,6 +57,9 @@ private slots:
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
     void saveIntoFolderThatIsAFile();
+    void unsetHomeTakesAccountsHome();
+    void failureNamesFileStepAndReason_data();
+    void failureNamesFileStepAndReason();
     void updateChangesAllOrNothing();
     void opensOnlyRegularFilesWithoutWaiting_data();
     void opensOnlyRegularFilesWithoutWaiting();
@@ -276,6 +283,81 @@ void TestIniKey::saveIntoFolderThatIsAFile()
     TIniKey key(FIni);
     QVERIFY(!key.WriteString("Holiday", "2"));
     QCOMPARE(ReadAll(FDir->filePath(QStringLiteral("config/dorvane"))), QByteArray("not a folder"));
+}
+
+// Without HOME the settings and pictures go below the account's home folder, as the desktop's
+// own libraries take it, not below "/".
+void TestIniKey::unsetHomeTakesAccountsHome()
+{
+    const QByteArray home = qgetenv("HOME");
+    qunsetenv("HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    PrepareProcess();
+    const passwd* account = getpwuid(getuid());
+    QVERIFY(account);
+    const QString expected = QFile::decodeName(account->pw_dir);
+    const QString settings = TIniKey::DefaultFileName();
+    qputenv("HOME", home);
+    QCOMPARE(settings, expected + QStringLiteral("/.config/dorvane/dorvane.ini"));
+}
+
+void TestIniKey::failureNamesFileStepAndReason_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("expected"); // <file>: the settings file, <folder>: its folder
+    QTest::newRow("read-only settings folder")
+        << "lock folder"
+        << "Cannot create file \"<file>\". Permission denied";
+    QTest::newRow("folder still to make in a read-only one")
+        << "lock parent"
+        << "Cannot create folder \"<folder>\". Permission denied";
+    QTest::newRow("unreadable settings file") << "unreadable file"
+                                              << "Cannot open file \"<file>\". Permission denied";
+    QTest::newRow("full disk") << "size limit"
+                               << "Cannot create file \"<file>\". File too large";
+    QTest::newRow("written") << "none"
+                             << "";
+}
+
+// A refused save says which file, what was tried and the system's reason, as the unprivileged
+// user meets it; the value's name alone would say none of that.
+void TestIniKey::failureNamesFileStepAndReason()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, expected);
+    const QString folder = QFileInfo(FIni).path();
+    QVERIFY(tests::OpenToTester(FDir->path()));
+    QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
+    QVERIFY(tests::OpenToTester(QFileInfo(folder).path()));
+    if (setup != QLatin1String("lock parent")) {
+        WriteAll(FIni, "[General]\nHoliday=1\n");
+        QVERIFY(tests::OpenToTester(folder));
+        // A folder to be locked stays root's: the tester could still write one of its own.
+        if (setup != QLatin1String("lock folder")) QVERIFY(tests::GiveToTester(folder));
+        QVERIFY(tests::GiveToTester(FIni));
+    }
+    std::optional<tests::TLockedFolder> lock;
+    if (setup == QLatin1String("lock folder")) QVERIFY(lock.emplace(folder).Ok());
+    if (setup == QLatin1String("lock parent")) QVERIFY(lock.emplace(QFileInfo(folder).path()).Ok());
+    if (setup == QLatin1String("unreadable file"))
+        QVERIFY(QFile::setPermissions(FIni, QFileDevice::WriteOwner));
+    std::optional<TFileSizeLimit> limit;
+    if (setup == QLatin1String("size limit")) limit.emplace(10);
+
+    bool written = false;
+    std::string failure;
+    {
+        const tests::TUnprivileged tester;
+        QVERIFY(tester.Ok());
+        TIniKey key(FIni);
+        written = key.WriteString("Wallpaper", std::string(100, 'x'));
+        failure = key.FailureText();
+    }
+    QCOMPARE(written, expected.isEmpty());
+    QCOMPARE(QString::fromStdString(failure),
+             QString(expected)
+                 .replace(QStringLiteral("<file>"), QDir::toNativeSeparators(FIni))
+                 .replace(QStringLiteral("<folder>"), QDir::toNativeSeparators(folder)));
 }
 
 // The writes of one update (a whole save) reach the file together; an update that fails part-way
