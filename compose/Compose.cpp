@@ -26,7 +26,7 @@ template <class TStep> void Step(QList<TComposeError>& errors, TStep step)
 
 } // namespace
 
-TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
+TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep, TComposeVariant variant)
 {
     TComposition c;
     const TScreenSize screen = platform.PrimaryScreenSize();
@@ -36,22 +36,28 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
     s.CalendarLeft = c.ScreenSize.width() / 3 * 2;
     Step(c.Errors, [&] {
         const std::unique_ptr<TRegIniFile> key = platform.OpenKey();
-        std::optional<QString> shown;
+        std::optional<QString> shown, shownDark;
         if (const std::optional<std::string> current = platform.CurrentWallpaper())
             shown = QString::fromLocal8Bit(current->c_str());
-        s = ReadSettings(*key, c.ScreenSize.width(), kMenuFontCharset, shown);
+        if (const std::optional<std::string> dark = platform.CurrentDarkWallpaper())
+            shownDark = QString::fromLocal8Bit(dark->c_str());
+        s = ReadSettings(*key, c.ScreenSize.width(), kMenuFontCharset, shown,
+                         platform.CurrentPlacement(), shownDark);
     });
     PairFromPositionItem(PositionItemFromPair(s.TileWallpaper, s.WallpaperStyle), s.TileWallpaper,
                          s.WallpaperStyle);
     c.Desktop = platform.DesktopColor();
 
     // No file gives no picture: the background is the desktop colour then.
-    if (OriginalPictureExists(s.OriginalPath, c.ScreenSize)) {
+    const QString& original = variant == TComposeVariant::Dark && !s.DarkOriginalPath.isEmpty()
+                                  ? s.DarkOriginalPath
+                                  : s.OriginalPath;
+    if (OriginalPictureExists(original, c.ScreenSize)) {
         Step(c.Errors, [&] {
             try {
-                c.Original = LoadPicture(s.OriginalPath, c.ScreenSize);
+                c.Original = LoadPicture(original, c.ScreenSize);
             } catch (const EInvalidGraphic& e) {
-                c.Errors.append({e.Text(), s.OriginalPath});
+                c.Errors.append({e.Text(), original});
             }
         });
     }

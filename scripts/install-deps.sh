@@ -21,6 +21,8 @@ PACKAGES=(
     g++-mingw-w64-x86-64 wine wine64 fonts-wine
     # the Windows build: faces named as Windows names them, made for its tests
     python3-fonttools
+    # the X server's monitor names, by which XFCE keys each monitor's backdrop
+    libxcb-randr0-dev
 )
 
 missing=()
