@@ -125,7 +125,9 @@ int CaptionWidthNeeded(const QWidget* control)
             int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
             if (const int index = grid ? grid->indexOf(item) : -1; index >= 0)
                 grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
-            columns[column] = std::max(columns[column], CaptionWidthNeeded(item));
+            // The grid gives a column no less than its buttons' size hints.
+            columns[column] = std::max(
+                {columns[column], CaptionWidthNeeded(item), grid ? item->sizeHint().width() : 0});
         }
         int together = 0;
         for (const int width : columns)

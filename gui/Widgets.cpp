@@ -221,8 +221,9 @@ void TRadioGroup::LayOut()
     const int rows = (int(buttons.size()) + FColumns - 1) / FColumns;
     for (int i = 0; i < buttons.size(); ++i)
         grid->addWidget(FGroup->button(i), i % rows, i / rows);
+    // Each column as wide as its widest caption; the last one takes what is left.
     for (int column = 0; column < FColumns; ++column)
-        grid->setColumnStretch(column, 1);
+        grid->setColumnStretch(column, column == FColumns - 1 ? 1 : 0);
 }
 
 QRadioButton* TRadioGroup::Button(int index) const
