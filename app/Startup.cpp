@@ -41,6 +41,18 @@ public:
     {
         FPlatform.SetDesktopWallpaper(path);
     }
+    void SetDesktopWallpapers(const std::string& path, const std::string& darkPath) override
+    {
+        FPlatform.SetDesktopWallpapers(path, darkPath);
+    }
+    std::optional<TPicturePlacement> CurrentPlacement() override
+    {
+        return FPlatform.CurrentPlacement();
+    }
+    std::optional<std::string> CurrentDarkWallpaper() override
+    {
+        return FPlatform.CurrentDarkWallpaper();
+    }
     std::uint32_t DesktopColor() override { return FPlatform.DesktopColor(); }
     TScreenSize PrimaryScreenSize() override { return FScreen; }
     bool WallpaperFailed() override { return FPlatform.WallpaperFailed(); }

@@ -50,7 +50,7 @@ void ApplyCalendarSources(TBMPCalendar& calendar, const TSettings& settings, QSt
     AddCalendarSources(calendar, settings.CalendarSources, settings.MarkEvents, options, notices);
 }
 
-TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
+TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep, TComposeVariant variant)
 {
     TComposition c;
     const TScreenSize screen = platform.PrimaryScreenSize();
@@ -60,10 +60,13 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
     s.CalendarLeft = c.ScreenSize.width() / 3 * 2;
     Step(c.Errors, [&] {
         const std::unique_ptr<TRegIniFile> key = platform.OpenKey();
-        std::optional<QString> shown;
+        std::optional<QString> shown, shownDark;
         if (const std::optional<std::string> current = platform.CurrentWallpaper())
             shown = QString::fromLocal8Bit(current->c_str());
-        s = ReadSettings(*key, c.ScreenSize.width(), kMenuFontCharset, shown);
+        if (const std::optional<std::string> dark = platform.CurrentDarkWallpaper())
+            shownDark = QString::fromLocal8Bit(dark->c_str());
+        s = ReadSettings(*key, c.ScreenSize.width(), kMenuFontCharset, shown,
+                         platform.CurrentPlacement(), shownDark);
         s.PublicHolidays = ReadPublicHolidays(*key);
     });
     PairFromPositionItem(PositionItemFromPair(s.TileWallpaper, s.WallpaperStyle), s.TileWallpaper,
@@ -71,12 +74,15 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
     c.Desktop = platform.DesktopColor();
 
     // No file gives no picture: the background is the desktop colour then.
-    if (OriginalPictureExists(s.OriginalPath, c.ScreenSize)) {
+    const QString& original = variant == TComposeVariant::Dark && !s.DarkOriginalPath.isEmpty()
+                                  ? s.DarkOriginalPath
+                                  : s.OriginalPath;
+    if (OriginalPictureExists(original, c.ScreenSize)) {
         Step(c.Errors, [&] {
             try {
-                c.Original = LoadPicture(s.OriginalPath, c.ScreenSize);
+                c.Original = LoadPicture(original, c.ScreenSize);
             } catch (const EInvalidGraphic& e) {
-                c.Errors.append({e.Text(), s.OriginalPath});
+                c.Errors.append({e.Text(), original});
             }
         });
     }

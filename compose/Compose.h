@@ -37,6 +37,10 @@ struct TComposition {
     QStringList Notices;
 };
 
+// Which of the desktop's pictures is composed: the one of its light (or only) style, or the one
+// of its dark style, over the user's dark original (TSettings::DarkOriginalPath).
+enum class TComposeVariant { Light, Dark };
+
 // What the caller goes on with: the window keeps every part for its later compositions; the
 // refresh wants the screen image only, which may then take over the picture's memory.
 enum class TComposeKeep { Everything, ScreenOnly };
@@ -45,7 +49,7 @@ enum class TComposeKeep { Everything, ScreenOnly };
 // the platform's screen size. A failed step is recorded and the others still run, as far as
 // they can without it: a failed picture leaves the desktop colour, failed settings their
 // defaults.
-TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep = TComposeKeep::Everything);
-
+TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep = TComposeKeep::Everything,
+                     TComposeVariant variant = TComposeVariant::Light);
 // The calendar sources of the settings added to the calendar's days off, and its names option.
 void ApplyCalendarSources(TBMPCalendar& calendar, const TSettings& settings, QStringList& notices);

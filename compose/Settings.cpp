@@ -3,6 +3,7 @@
 #include "Desktop.h"
 #include "Errors.h"
 #include "StringList.h"
+#include "Wallpaper.h"
 
 #include <QDir>
 
@@ -54,7 +55,9 @@ QString WallpaperFileName(const QString& path)
 }
 
 TSettings ReadSettings(TRegIniFile& key, int screenWidth, int systemCharset,
-                       const std::optional<QString>& desktopWallpaper)
+                       const std::optional<QString>& desktopWallpaper,
+                       std::optional<TPicturePlacement> desktopPlacement,
+                       const std::optional<QString>& desktopDarkWallpaper)
 {
     TSettings s;
 
@@ -68,8 +71,21 @@ TSettings ReadSettings(TRegIniFile& key, int screenWidth, int systemCharset,
         s.OriginalPath = wallpaper;
         WriteText(key, "Original-Wallpaper", wallpaper);
     }
+    // The dark style's picture is kept the same way, under a value of its own.
+    if (desktopDarkWallpaper && !desktopDarkWallpaper->isEmpty()) {
+        const QString name = WallpaperFileName(*desktopDarkWallpaper);
+        if (name == QLatin1String("dorvane.bmp") || name == QLatin1String("dorvane-dark.bmp")) {
+            s.DarkOriginalPath = ReadText(key, "Original-Wallpaper-Dark", QString());
+        } else {
+            s.DarkOriginalPath = *desktopDarkWallpaper;
+            WriteText(key, "Original-Wallpaper-Dark", s.DarkOriginalPath);
+        }
+    }
     s.TileWallpaper = ReadPositionValue(key, "TileWallpaper");
     s.WallpaperStyle = ReadPositionValue(key, "WallpaperStyle");
+    // Until Dorvane sets a wallpaper itself, the picture keeps the layout the desktop gave it.
+    if (desktopPlacement && !key.ReadRaw("TileWallpaper") && !key.ReadRaw("WallpaperStyle"))
+        PairFromPlacement(*desktopPlacement, s.TileWallpaper, s.WallpaperStyle);
 
     // Read as ReadInteger reads them, telling also whether the number was the user's.
     const auto position = [&key](const char* name, int def, bool& stored) {

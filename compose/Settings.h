@@ -2,6 +2,7 @@
 // The settings kept in the key "Control Panel\Desktop": every value with its default and
 // conversion, the original-wallpaper bookkeeping at start, and the save at close.
 
+#include "Desktop.h"
 #include "uBMPCal.h"
 
 #include <QString>
@@ -57,6 +58,10 @@ struct TSettings {
     // Whether "CalendarLeft" and "CalendarTop" hold the user's own numbers, not the defaults.
     bool LeftStored = false;
     bool TopStored = false;
+    // The user's own picture for the desktop's dark style, where the desktop keeps one apart
+    // from the light picture ("Original-Wallpaper-Dark" while it shows Dorvane's); empty for
+    // none.
+    QString DarkOriginalPath;
 };
 
 // The values the close question's Yes writes, in their order.
@@ -90,9 +95,13 @@ QString WallpaperFileName(const QString& path);
 // Reads every value through one opened key in the start-up order, keeping the bookkeeping:
 // "Original-Wallpaper" is written when the desktop shows the user's own picture.
 // desktopWallpaper, where the platform can tell it, stands for the key's "Wallpaper".
-// Never throws for odd stored values: they read as their defaults.
+// desktopPlacement, the desktop's own layout of its picture, stands for the position pair while
+// neither value is stored. Never throws for odd stored values: they read as their defaults.
+// desktopDarkWallpaper is the desktop's dark-style picture where it differs from the light one.
 TSettings ReadSettings(TRegIniFile& key, int screenWidth, int systemCharset,
-                       const std::optional<QString>& desktopWallpaper = std::nullopt);
+                       const std::optional<QString>& desktopWallpaper = std::nullopt,
+                       std::optional<TPicturePlacement> desktopPlacement = std::nullopt,
+                       const std::optional<QString>& desktopDarkWallpaper = std::nullopt);
 
 // "Calendar-PublicHolidays", the chosen country's code; none when the key holds no such value.
 std::optional<QString> ReadPublicHolidays(TRegIniFile& key);

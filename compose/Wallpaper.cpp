@@ -64,6 +64,18 @@ void StretchNearest(QImage& target, const QImage& source)
     }
 }
 
+// Scales the source smoothly, keeping its proportions, to cover the whole target (the overhang
+// cropped evenly on both sides) or to fit inside it (the rest left as it is), centred.
+void DrawScaled(QImage& target, const QImage& source, bool cover)
+{
+    const QSize size = source.size().scaled(target.size(), cover ? Qt::KeepAspectRatioByExpanding
+                                                                 : Qt::KeepAspectRatio);
+    const QImage scaled = AsRgb32(source.scaled(size.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio,
+                                                Qt::SmoothTransformation));
+    Blit(target, scaled, (target.width() - scaled.width()) / 2,
+         (target.height() - scaled.height()) / 2);
+}
+
 } // namespace
 
 QImage BlankImage(QSize size, TColor color)
@@ -89,18 +101,22 @@ void DrawBackground(QImage& target, const QImage& source, int tileWallpaper, int
     const int sw = src.width(), sh = src.height();
     const bool empty = sw <= 0 || sh <= 0;
 
-    enum { Tile, Stretch, Centre } mode = Centre;
+    enum { Tile, Stretch, Centre, Fill, Fit } mode = Centre;
     if (tileWallpaper == 1)
         mode = Tile;
     else if (wallpaperStyle == 2)
         mode = Stretch;
+    else if (wallpaperStyle == kStyleFill)
+        mode = Fill;
+    else if (wallpaperStyle == kStyleFit)
+        mode = Fit;
     const int cx = (tw - sw) / 2; // truncates toward zero, as the placement asks
     const int cy = (th - sh) / 2;
 
     // The desktop colour only shows where the picture leaves the target uncovered; skipping
     // the fill elsewhere gives the same pixels at half the memory traffic.
-    const bool covered =
-        !empty && (mode != Centre || (cx <= 0 && cy <= 0 && cx + sw >= tw && cy + sh >= th));
+    const bool covered = !empty && mode != Fit &&
+                         (mode != Centre || (cx <= 0 && cy <= 0 && cx + sw >= tw && cy + sh >= th));
     if (!covered) target.fill(ColorToRgb(desktopColor));
     if (empty) return; // nothing to draw, and tiling by a zero step would never end
 
@@ -116,6 +132,10 @@ void DrawBackground(QImage& target, const QImage& source, int tileWallpaper, int
     case Centre:
         Blit(target, src, cx, cy);
         break;
+    case Fill:
+    case Fit:
+        DrawScaled(target, src, mode == Fill);
+        break;
     }
 }
 
@@ -128,6 +148,8 @@ int PositionItemFromPair(int tileWallpaper, int wallpaperStyle)
 {
     if (tileWallpaper == 1) return 1;
     if (wallpaperStyle < 0) return -1;
+    if (wallpaperStyle == kStyleFill) return kPositionFill;
+    if (wallpaperStyle == kStyleFit) return kPositionFit;
     return std::min(wallpaperStyle, 2);
 }
 
@@ -146,9 +168,23 @@ void PairFromPositionItem(int item, int& tileWallpaper, int& wallpaperStyle)
         tileWallpaper = 0;
         wallpaperStyle = 2;
         break;
+    case kPositionFill:
+        tileWallpaper = 0;
+        wallpaperStyle = kStyleFill;
+        break;
+    case kPositionFit:
+        tileWallpaper = 0;
+        wallpaperStyle = kStyleFit;
+        break;
     default: // no selection keeps the values read
         break;
     }
+}
+
+void PairFromPlacement(TPicturePlacement placement, int& tileWallpaper, int& wallpaperStyle)
+{
+    static constexpr int Items[] = {0, 1, 2, kPositionFill, kPositionFit}; // in the enum's order
+    PairFromPositionItem(Items[int(placement)], tileWallpaper, wallpaperStyle);
 }
 
 void ComposeScreen(QImage& screen, const QImage& original, TBMPCalendar& calendar,
@@ -178,9 +214,17 @@ QString GeneratedWallpaperPath()
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
 }
 
-void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QString& originalPath,
-                    int tileWallpaper, int wallpaperStyle, TDesktopPlatform& desktop)
+QString DarkWallpaperPath(const QString& generatedPath)
 {
+    return QDir::toNativeSeparators(
+        QFileInfo(generatedPath).dir().filePath(QStringLiteral("dorvane-dark.bmp")));
+}
+
+void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QString& originalPath,
+                    int tileWallpaper, int wallpaperStyle, TDesktopPlatform& desktop,
+                    const std::optional<TDarkWallpaper>& dark)
+{
+    const QString darkPath = dark ? DarkWallpaperPath(generatedPath) : QString();
     {
         // One refresh at a time from the file to the values: a refresh beside it would put back
         // the values it read before these.
@@ -191,6 +235,7 @@ void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QS
         // The user's data folder may not have a folder for the program yet.
         MakeOwnFolder(QFileInfo(generatedPath).absolutePath());
         WriteBmp32(screen, generatedPath);
+        if (dark) WriteBmp32(dark->Screen, darkPath);
         const std::unique_ptr<TRegIniFile> key = desktop.OpenKey();
         // A value the key refuses stops here, before the desktop changes.
         const auto check = [&key](bool written, const char* name) {
@@ -204,7 +249,15 @@ void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QS
               "Original-Wallpaper");
         check(key->WriteInteger("TileWallpaper", tileWallpaper), "TileWallpaper");
         check(key->WriteInteger("WallpaperStyle", wallpaperStyle), "WallpaperStyle");
+        if (dark)
+            check(key->WriteString("Original-Wallpaper-Dark",
+                                   dark->OriginalPath.toLocal8Bit().toStdString()),
+                  "Original-Wallpaper-Dark");
         check(key->EndUpdate(), "Wallpaper");
     }
-    desktop.SetDesktopWallpaper(generatedPath.toLocal8Bit().toStdString());
+    if (dark)
+        desktop.SetDesktopWallpapers(generatedPath.toLocal8Bit().toStdString(),
+                                     darkPath.toLocal8Bit().toStdString());
+    else
+        desktop.SetDesktopWallpaper(generatedPath.toLocal8Bit().toStdString());
 }

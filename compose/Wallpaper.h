@@ -3,6 +3,7 @@
 // and the generated "dorvane.bmp" made the desktop wallpaper.
 
 #include "BmpWriter.h"
+#include "Desktop.h"
 #include "uBMPCal.h"
 
 #include <QImage>
@@ -20,18 +21,32 @@ QImage BlankImage(QSize size, TColor color);
 // that is no picture.
 QImage LoadOriginalPicture(const QString& path, QSize screen, TColor desktopColor);
 
+// The styles beside centre, tile and stretch, stored as the same values the registry keeps for
+// them (with TileWallpaper 0): scaled to fill the screen (cropped) and scaled to fit it
+// (letterboxed in the desktop colour).
+constexpr int kStyleFill = 10;
+constexpr int kStyleFit = 6;
+
 // Fills the target with the desktop colour, then tiles (tile 1 wins), stretches (style 2,
-// nearest pixels) or centres (truncating division) the source on it.
+// nearest pixels), scales to fill or fit (kStyleFill, kStyleFit; smooth) or centres
+// (truncating division) the source on it.
 void DrawBackground(QImage& target, const QImage& source, int tileWallpaper, int wallpaperStyle,
                     TColor desktopColor);
 
 // Alpha of the blend for a track-bar position: position x 4 - 1, position 0 gives 0.
 std::uint8_t AlphaFromTrackBar(int position);
 
-// The position item (0 Center, 1 Tile, 2 Stretch; -1 none) that the stored pair selects.
+// The position items of the styles beside the first three.
+constexpr int kPositionFill = 3;
+constexpr int kPositionFit = 4;
+
+// The position item (0 Center, 1 Tile, 2 Stretch, 3 Fill, 4 Fit; -1 none) that the stored pair
+// selects.
 int PositionItemFromPair(int tileWallpaper, int wallpaperStyle);
 // The pair (tile, style) of a position item.
 void PairFromPositionItem(int item, int& tileWallpaper, int& wallpaperStyle);
+// The pair of a desktop's own placement of its picture.
+void PairFromPlacement(TPicturePlacement placement, int& tileWallpaper, int& wallpaperStyle);
 
 // Composes the screen image: the background, then the calendar's layers blended in their
 // colours with the top-left corner at (calendarLeft, calendarTop).
@@ -46,9 +61,22 @@ QString GeneratedWallpaperPath(const QString& programFolder, const QString& data
 // The same for the running program and the user's XDG_DATA_HOME.
 QString GeneratedWallpaperPath();
 
+// The picture for the desktop's dark style where the user keeps a dark original: its screen
+// image, and that original.
+struct TDarkWallpaper {
+    const QImage& Screen;
+    QString OriginalPath;
+};
+
+// The generated file of the dark style: "dorvane-dark.bmp" beside the light one.
+QString DarkWallpaperPath(const QString& generatedPath);
+
 // "Set Wallpaper": writes the screen image as last composed to the generated file (making its
 // folder when missing), the four wallpaper values in their order, then hands the file to the
 // desktop. Throws EFCreateError before anything else changes when the file cannot be written,
-// and ESetDataError before the desktop changes when the key refuses a value.
+// and ESetDataError before the desktop changes when the key refuses a value. With a dark
+// picture, that is written beside it, its original kept as "Original-Wallpaper-Dark" with the
+// four values, and both are handed to the desktop.
 void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QString& originalPath,
-                    int tileWallpaper, int wallpaperStyle, TDesktopPlatform& desktop);
+                    int tileWallpaper, int wallpaperStyle, TDesktopPlatform& desktop,
+                    const std::optional<TDarkWallpaper>& dark = std::nullopt);

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -117,9 +118,25 @@ int CaptionWidthNeeded(const QWidget* control)
     if (auto* group = qobject_cast<const QGroupBox*>(control)) {
         const int around = Horizontal(group->contentsMargins()) +
                            (group->layout() ? Horizontal(group->layout()->contentsMargins()) : 0);
+        // Buttons side by side in a grid need their columns' widths together.
+        const auto* grid = qobject_cast<const QGridLayout*>(group->layout());
+        QList<int> columns(grid ? grid->columnCount() : 1, 0);
         for (const QAbstractButton* item :
-             group->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
-            needed = std::max(needed, CaptionWidthNeeded(item) + around);
+             group->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+            int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+            if (const int index = grid ? grid->indexOf(item) : -1; index >= 0)
+                grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+            // The grid gives a column no less than its buttons' size hints.
+            columns[column] = std::max(
+                {columns[column], CaptionWidthNeeded(item), grid ? item->sizeHint().width() : 0});
+        }
+        int together = 0;
+        for (const int width : columns)
+            together += width;
+        if (together > 0)
+            needed = std::max(needed,
+                              together + around +
+                                  (grid ? grid->horizontalSpacing() * int(columns.size() - 1) : 0));
     }
     return needed;
 }

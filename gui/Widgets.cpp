@@ -1,6 +1,7 @@
 #include "Widgets.h"
 
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
@@ -203,7 +204,7 @@ void TPanel::mouseReleaseEvent(QMouseEvent* event)
 
 TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent), FGroup(new QButtonGroup(this))
 {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QGridLayout(this);
     layout->setContentsMargins(8, 0, 4, 0);
     layout->setSpacing(0);
     connect(FGroup, &QButtonGroup::idToggled, this, [this](int, bool checked) {
@@ -218,11 +219,29 @@ void TRadioGroup::SetItems(const QStringList& items)
         delete b;
     }
     FItems = items;
-    for (int i = 0; i < items.size(); ++i) {
-        auto* b = new QRadioButton(items[i], this);
-        FGroup->addButton(b, i);
-        layout()->addWidget(b);
-    }
+    for (int i = 0; i < items.size(); ++i)
+        FGroup->addButton(new QRadioButton(items[i], this), i);
+    LayOut();
+}
+
+void TRadioGroup::SetColumns(int columns)
+{
+    FColumns = std::max(columns, 1);
+    LayOut();
+}
+
+void TRadioGroup::LayOut()
+{
+    auto* grid = static_cast<QGridLayout*>(layout());
+    const auto buttons = FGroup->buttons();
+    for (QAbstractButton* b : buttons)
+        grid->removeWidget(b);
+    const int rows = (int(buttons.size()) + FColumns - 1) / FColumns;
+    for (int i = 0; i < buttons.size(); ++i)
+        grid->addWidget(FGroup->button(i), i % rows, i / rows);
+    // Each column as wide as its widest caption; the last one takes what is left.
+    for (int column = 0; column < FColumns; ++column)
+        grid->setColumnStretch(column, column == FColumns - 1 ? 1 : 0);
 }
 
 QRadioButton* TRadioGroup::Button(int index) const

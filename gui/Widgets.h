@@ -75,6 +75,8 @@ public:
     void setText(const QString& caption) { setTitle(caption); }
 
     void SetItems(const QStringList& items);
+    // Lays the items out in this many columns, filled top to bottom, then left to right.
+    void SetColumns(int columns);
     const QStringList& Items() const { return FItems; }
     QRadioButton* Button(int index) const;
     int ItemIndex() const;
@@ -85,8 +87,11 @@ signals:
     void clicked();
 
 private:
+    void LayOut();
+
     QStringList FItems;
     QButtonGroup* FGroup = nullptr;
+    int FColumns = 1;
 };
 
 // Flat, checkable pick button with a pipette picture.

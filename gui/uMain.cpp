@@ -334,8 +334,11 @@ void TMainForm::CreateComponents()
     ChBoxToday = check("ChBoxToday", "Show today", 328, 105, false);
     rgPosition = Named(new TRadioGroup(column), "rgPosition");
     rgPosition->setText(QStringLiteral("Position"));
-    rgPosition->SetItems(
-        {QStringLiteral("Center"), QStringLiteral("Tile"), QStringLiteral("Stretch")});
+    // Scaled to fill and to fit stand beside the first three, in a second column.
+    rgPosition->SetItems({QStringLiteral("Center"), QStringLiteral("Tile"),
+                          QStringLiteral("Stretch"), QStringLiteral("Fill"),
+                          QStringLiteral("Fit")});
+    rgPosition->SetColumns(2);
     place(rgPosition, QRect(8, 352, 105, 65), TColumnPlace::Captioned);
     bSetWP = button("bSetWP", "Set Wallpaper", 8, 424);
     ChBoxEnable = check("ChBoxEnable", "Autorun", 453, 65, true);
@@ -566,6 +569,15 @@ void TMainForm::FormCreate()
     // No picture, or a failed one: the plain desktop colour stands in.
     FOriginalImage = start.Original.isNull() ? BlankImage(start.ScreenSize, start.Desktop)
                                              : std::move(start.Original);
+    if (!s.DarkOriginalPath.isEmpty()) {
+        // The dark style's picture goes through the same composition, over its own original.
+        TComposition dark = Compose(FPlatform, TComposeKeep::Everything, TComposeVariant::Dark);
+        for (const TComposeError& error : dark.Errors)
+            ReportError(error.Text);
+        FDarkOriginalPath = s.DarkOriginalPath;
+        FDarkOriginalImage = dark.Original.isNull() ? BlankImage(dark.ScreenSize, dark.Desktop)
+                                                    : std::move(dark.Original);
+    }
     FCalendar = std::move(start.Calendar);
     // A stored size the font dialog would not offer, or one whose calendar is larger than the
     // screen, is kept as read; a notice after the window appears points to "Font...".
@@ -869,8 +881,17 @@ void TMainForm::pImageResize()
 
 void TMainForm::bSetWPClick()
 {
+    std::optional<TDarkWallpaper> dark;
+    QImage darkScreen;
+    if (!FDarkOriginalPath.isEmpty()) {
+        darkScreen = QImage(FScreenImage.size(), QImage::Format_RGB32);
+        ComposeScreen(darkScreen, FDarkOriginalImage, *FCalendar, FTileWallpaper, FWallpaperStyle,
+                      FPlatform.DesktopColor(), FCalendarTop, FCalendarLeft,
+                      AlphaFromTrackBar(TrackBar->value()));
+        dark.emplace(TDarkWallpaper{darkScreen, FDarkOriginalPath});
+    }
     ApplyWallpaper(FScreenImage, GeneratedWallpaperPath(), FOriginalPath, FTileWallpaper,
-                   FWallpaperStyle, FPlatform);
+                   FWallpaperStyle, FPlatform, dark);
     if (FPlatform.WallpaperFailed()) return; // the platform has said why
     // A brief word under the button: the desktop itself may be hidden behind the window.
     QToolTip::showText(bSetWP->mapToGlobal(QPoint(0, bSetWP->height())),

@@ -129,6 +129,9 @@ public:
     int FTileWallpaper = 0;
     QImage FScreenImage;
     QImage FOriginalImage;
+    // The user's picture of the desktop's dark style, where the desktop keeps one of its own.
+    QString FDarkOriginalPath;
+    QImage FDarkOriginalImage;
     std::unique_ptr<TBMPCalendar> FCalendar;
     int FCalendarLeft = 0;
     int FCalendarTop = 10;

@@ -52,6 +52,9 @@ public:
 // Strict whole-number conversion: optional sign, decimal digits, fits 32 bits; nothing else.
 std::optional<int> StrToIntStrict(const std::string& text);
 
+// How a desktop lays its picture out on the screen.
+enum class TPicturePlacement { Centre, Tile, Stretch, Fill, Fit };
+
 struct TScreenSize {
     int Width = 0;
     int Height = 0;
@@ -76,9 +79,23 @@ public:
     // "Wallpaper" value; nullopt when it cannot (then "Wallpaper" of the key counts).
     virtual std::optional<std::string> CurrentWallpaper() = 0;
 
+    // How the desktop lays out its picture now; nullopt where it cannot tell or shows none.
+    virtual std::optional<TPicturePlacement> CurrentPlacement() { return std::nullopt; }
+
+    // The picture of the desktop's dark style where it keeps one apart from the light one;
+    // nullopt where it has none or cannot tell.
+    virtual std::optional<std::string> CurrentDarkWallpaper() { return std::nullopt; }
+
     // Makes the file the desktop wallpaper. No error reaches the caller: a failure ends here,
     // at most with one line through Inform.
     virtual void SetDesktopWallpaper(const std::string& path) = 0;
+    // The same with a picture of its own for the desktop's dark style; where the desktop has
+    // none, the light picture alone.
+    virtual void SetDesktopWallpapers(const std::string& path, const std::string& darkPath)
+    {
+        (void)darkPath;
+        SetDesktopWallpaper(path);
+    }
 
     // The desktop's background colour, 0x00BBGGRR.
     virtual std::uint32_t DesktopColor() = 0;

@@ -24,6 +24,8 @@ PACKAGES=(
     # iCalendar files: libical to build against and its library at run time; the zone database
     # events with a time are moved with
     libical-dev libical3 tzdata
+    # the X server's monitor names, by which XFCE keys each monitor's backdrop
+    libxcb-randr0-dev
 )
 
 missing=()

@@ -94,9 +94,14 @@ bool GSettingsSetWallpaper(TRouteContext& context, const TGSettingsBackground& d
     settings.Delay();
     if (!set("picture-options", QStringLiteral("stretched")) || !set(desktop.PictureKey, picture))
         return false;
-    // GNOME 42 and later show picture-uri-dark in the dark style.
+    // GNOME 42 and later show picture-uri-dark in the dark style: the dark picture where the
+    // route was given one, else the same.
     const QByteArray dark = QByteArray(desktop.PictureKey) + "-dark";
-    if (settings.StringKey(dark.constData()) && !set(dark.constData(), picture)) return false;
+    const QString darkPicture =
+        context.DarkPicture.isEmpty()
+            ? picture
+            : (desktop.PictureIsUri ? FileUriFromPath(context.DarkPicture) : context.DarkPicture);
+    if (settings.StringKey(dark.constData()) && !set(dark.constData(), darkPicture)) return false;
     settings.Apply();
     return true;
 }
@@ -107,6 +112,24 @@ std::optional<QString> GSettingsCurrentWallpaper(const TGSettingsBackground& des
         TBackgroundSettings(desktop.Schema).Get(desktop.PictureKey);
     if (!picture || !desktop.PictureIsUri) return picture;
     return PathFromUri(*picture);
+}
+
+std::optional<TPicturePlacement> GSettingsPlacement(const TGSettingsBackground& desktop)
+{
+    const std::optional<QString> options =
+        TBackgroundSettings(desktop.Schema).Get("picture-options");
+    return options ? PlacementNamed(*options) : std::nullopt;
+}
+
+std::optional<QString> GSettingsCurrentDarkWallpaper(const TGSettingsBackground& desktop)
+{
+    const TBackgroundSettings settings(desktop.Schema);
+    const QByteArray darkKey = QByteArray(desktop.PictureKey) + "-dark";
+    const std::optional<QString> light = settings.Get(desktop.PictureKey);
+    const std::optional<QString> dark = settings.Get(darkKey.constData());
+    // The same picture in both styles, or none for the dark one: the light picture serves both.
+    if (!light || !dark || dark->isEmpty() || *dark == *light) return std::nullopt;
+    return desktop.PictureIsUri ? PathFromUri(*dark) : *dark;
 }
 
 std::optional<QColor> GSettingsDesktopColor(const TGSettingsBackground& desktop)

@@ -19,6 +19,10 @@ bool GSettingsSetWallpaper(TRouteContext& context, const TGSettingsBackground& d
                            const QString& path);
 std::optional<QString> GSettingsCurrentWallpaper(const TGSettingsBackground& desktop);
 std::optional<QColor> GSettingsDesktopColor(const TGSettingsBackground& desktop);
+// The layout of picture-options.
+std::optional<TPicturePlacement> GSettingsPlacement(const TGSettingsBackground& desktop);
+// The "-dark" twin of the picture key where the schema has one and it names another picture.
+std::optional<QString> GSettingsCurrentDarkWallpaper(const TGSettingsBackground& desktop);
 
 // A route's steps for one desktop's background: the same for every desktop of the family.
 template <const TGSettingsBackground& Background> struct TGSettingsSteps {
@@ -31,4 +35,12 @@ template <const TGSettingsBackground& Background> struct TGSettingsSteps {
         return GSettingsCurrentWallpaper(Background);
     }
     static std::optional<QColor> Color(TRouteContext&) { return GSettingsDesktopColor(Background); }
+    static std::optional<TPicturePlacement> Placement(TRouteContext&)
+    {
+        return GSettingsPlacement(Background);
+    }
+    static std::optional<QString> CurrentDark(TRouteContext&)
+    {
+        return GSettingsCurrentDarkWallpaper(Background);
+    }
 };

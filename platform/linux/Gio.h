@@ -34,6 +34,7 @@
     F(settings_sync) \
     F(variant_get_child_value) \
     F(variant_get_double) \
+    F(variant_get_int32) \
     F(variant_get_string) \
     F(variant_get_variant) \
     F(variant_is_of_type) \

@@ -94,6 +94,10 @@ public:
     // copies of the same desktop go once it took the new one; another desktop's copies, and
     // every copy after a failure, stay. One refresh at a time.
     void SetDesktopWallpaper(const std::string& path) override;
+    // Both pictures go into the one fresh folder; the dark one keeps its own name.
+    void SetDesktopWallpapers(const std::string& path, const std::string& darkPath) override;
+    std::optional<TPicturePlacement> CurrentPlacement() override;
+    std::optional<std::string> CurrentDarkWallpaper() override;
     // The desktop's background colour where it has one (the GNOME family, Cinnamon, MATE),
     // else black. Read once: asking the desktop costs a process start.
     std::uint32_t DesktopColor() override;
@@ -114,7 +118,7 @@ public:
 private:
     // The part of SetDesktopWallpaper done under the refresh lock: the copy and the route. The
     // reason it failed, else nullopt.
-    std::optional<QString> HandOver(const QString& source);
+    std::optional<QString> HandOver(const QString& source, const QString& darkSource);
 
     std::optional<std::uint32_t> FDesktopColor;
     std::unique_ptr<TRefreshLock> FLock; // while BeginRefresh holds it

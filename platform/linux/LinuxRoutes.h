@@ -3,8 +3,11 @@
 // handed a picture, which picture it shows now and its background colour. Each route lives in
 // its own file (Route*.cpp); the table in LinuxRoutes.cpp lists them in the order they are tried.
 
+#include "Desktop.h"
+
 #include <QColor>
 #include <QHash>
+#include <QMap>
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QSize>
@@ -66,6 +69,9 @@ public:
 
     const int TimeoutMs;
     QString Failure;
+    // The picture for the desktop's dark style where it differs from the one Set is handed;
+    // empty for the same picture in both styles.
+    QString DarkPicture;
 
 private:
     QHash<QStringList, TRun> FAnswered;
@@ -85,6 +91,10 @@ struct TDesktopRoute {
     // The size of the desktop's main screen in pixels, asked of the desktop itself; nullopt
     // when it cannot tell.
     std::optional<QSize> (*Screen)(TRouteContext& context) = nullptr;
+    // How the desktop lays out its picture now; nullopt when it cannot tell.
+    std::optional<TPicturePlacement> (*Placement)(TRouteContext& context) = nullptr;
+    // The picture of the desktop's dark style where it differs from its light one.
+    std::optional<QString> (*CurrentDark)(TRouteContext& context) = nullptr;
 };
 
 // The route of the session's desktop, tried in the table's order; the fallback (feh on the X11
@@ -101,3 +111,49 @@ std::optional<QSize> X11RootSize();
 // The work area of the first desktop as the window manager tells it (_NET_WORKAREA).
 std::optional<QRect> X11WorkArea();
 bool X11DesktopWindowExists();
+
+// The X server's monitors by their output names ("eDP-1", "HDMI-1"), the primary one first;
+// empty without an X11 display.
+QStringList X11MonitorNames();
+
+// A key file (GKeyFile's or KDE's format): its groups as written ("[Desktop]") and their keys,
+// values unescaped; empty when it cannot be read.
+using TKeyFile = QMap<QString, QMap<QString, QString>>;
+TKeyFile ReadKeyFile(const QString& path);
+
+// A desktop's placement by its name (GNOME's picture-options, sway's and the pcmanfm modes),
+// by XFCE's image-style and by Plasma's FillMode (empty: Plasma's default); nullopt for no
+// picture or a name unknown here.
+std::optional<TPicturePlacement> PlacementNamed(const QString& name);
+std::optional<TPicturePlacement> PlacementOfXfceStyle(int style);
+std::optional<TPicturePlacement> PlacementOfKdeFillMode(const QString& mode);
+
+// Of XFCE's backdrop last-image properties, the one of the first of the live monitors that has
+// one (its first workspace); the first in sort order when none has.
+QString XfceBackdrop(const QStringList& lastImages, const QStringList& monitors);
+
+// A picture and how the desktop lays it out.
+struct TPlacedPicture {
+    QString Path;
+    std::optional<TPicturePlacement> Placement;
+};
+// A route's steps for a desktop whose one setting gives both its picture and its layout.
+template <std::optional<TPlacedPicture> (*Background)(TRouteContext&)> struct TPlacedSteps {
+    static std::optional<QString> Current(TRouteContext& context)
+    {
+        const std::optional<TPlacedPicture> background = Background(context);
+        return background ? std::optional(background->Path) : std::nullopt;
+    }
+    static std::optional<TPicturePlacement> Placement(TRouteContext& context)
+    {
+        const std::optional<TPlacedPicture> background = Background(context);
+        return background ? background->Placement : std::nullopt;
+    }
+};
+
+// The picture of a running swaybg by its arguments (the program's name first), of its first
+// output.
+std::optional<TPlacedPicture> SwaybgPicture(const QStringList& arguments);
+// The picture sway's configuration text gives every output ("output * bg"), else the first
+// output named there.
+std::optional<TPlacedPicture> SwayConfigPicture(const QString& config, const QString& home);

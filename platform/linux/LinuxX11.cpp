@@ -3,6 +3,7 @@
 
 #include "LinuxRoutes.h"
 
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -105,4 +106,30 @@ bool X11DesktopWindowExists()
             if (t == desktop) return true;
     }
     return false;
+}
+
+QStringList X11MonitorNames()
+{
+    const TDisplay display;
+    if (!display.Screen) return {};
+    xcb_connection_t* c = display.Connection.get();
+    // The monitors RandR 1.5 lists, named after their outputs unless someone named them.
+    const TReply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(
+        c, xcb_randr_get_monitors(c, display.Screen->root, 1), nullptr));
+    if (!reply) return {};
+    QStringList names;
+    for (xcb_randr_monitor_info_iterator_t it =
+             xcb_randr_get_monitors_monitors_iterator(reply.get());
+         it.rem; xcb_randr_monitor_info_next(&it)) {
+        const TReply<xcb_get_atom_name_reply_t> name(
+            xcb_get_atom_name_reply(c, xcb_get_atom_name(c, it.data->name), nullptr));
+        if (!name) continue;
+        const QString text = QString::fromUtf8(xcb_get_atom_name_name(name.get()),
+                                               xcb_get_atom_name_name_length(name.get()));
+        if (it.data->primary)
+            names.prepend(text);
+        else
+            names.append(text);
+    }
+    return names;
 }

@@ -197,7 +197,30 @@ std::optional<std::string> TLinuxDesktop::CurrentWallpaper()
     return QFile::encodeName(*path).toStdString();
 }
 
+std::optional<TPicturePlacement> TLinuxDesktop::CurrentPlacement()
+{
+    const TDesktopRoute& route = SessionRoute();
+    if (!route.Placement) return std::nullopt;
+    TRouteContext context(ProcessTimeoutMs);
+    return route.Placement(context);
+}
+
+std::optional<std::string> TLinuxDesktop::CurrentDarkWallpaper()
+{
+    const TDesktopRoute& route = SessionRoute();
+    if (!route.CurrentDark) return std::nullopt;
+    TRouteContext context(ProcessTimeoutMs);
+    const std::optional<QString> path = route.CurrentDark(context);
+    if (!path) return std::nullopt;
+    return QFile::encodeName(*path).toStdString();
+}
+
 void TLinuxDesktop::SetDesktopWallpaper(const std::string& path)
+{
+    SetDesktopWallpapers(path, {});
+}
+
+void TLinuxDesktop::SetDesktopWallpapers(const std::string& path, const std::string& darkPath)
 {
     FWallpaperFailed = false;
     // The notice waits for the user's OK: it comes after the lock is let go, so that no other
@@ -205,7 +228,8 @@ void TLinuxDesktop::SetDesktopWallpaper(const std::string& path)
     const std::optional<QString> failure = [&]() -> std::optional<QString> {
         const TRefreshHold hold(*this);
         if (!hold.Held()) return QString::fromStdString(hold.Failure());
-        return HandOver(QFile::decodeName(QByteArray::fromStdString(path)));
+        return HandOver(QFile::decodeName(QByteArray::fromStdString(path)),
+                        QFile::decodeName(QByteArray::fromStdString(darkPath)));
     }();
     if (!failure) return;
     // The notice is one line, whatever line breaks the paths or a program's output hold.
@@ -236,7 +260,7 @@ void TLinuxDesktop::EndRefresh()
     if (FHolds > 0 && --FHolds == 0) FLock.reset();
 }
 
-std::optional<QString> TLinuxDesktop::HandOver(const QString& source)
+std::optional<QString> TLinuxDesktop::HandOver(const QString& source, const QString& darkSource)
 {
     RemoveStaleCopies(CopiesFolder());
 
@@ -259,14 +283,22 @@ std::optional<QString> TLinuxDesktop::HandOver(const QString& source)
     if (!fresh.isValid())
         return QStringLiteral("cannot create a folder in %1: %2").arg(folder, fresh.errorString());
     const QString copy = fresh.filePath(WallpaperName);
-    QFile sourceFile(source);
     // A hard link costs nothing; the next refresh replaces the program's file by a new one, so
     // the picture the desktop holds never changes under it. Other file systems get a copy.
-    const bool linked =
-        ::link(QFile::encodeName(source).constData(), QFile::encodeName(copy).constData()) == 0;
-    if (!linked && !sourceFile.copy(copy))
-        return QStringLiteral("cannot copy %1 to %2: %3")
-            .arg(source, copy, sourceFile.errorString());
+    const auto place = [](const QString& from, const QString& to) -> std::optional<QString> {
+        QFile sourceFile(from);
+        const bool linked =
+            ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+        if (!linked && !sourceFile.copy(to))
+            return QStringLiteral("cannot copy %1 to %2: %3")
+                .arg(from, to, sourceFile.errorString());
+        return std::nullopt;
+    };
+    if (std::optional<QString> failure = place(source, copy)) return failure;
+    const QString darkCopy =
+        darkSource.isEmpty() ? QString() : fresh.filePath(QFileInfo(darkSource).fileName());
+    if (!darkCopy.isEmpty() && darkCopy != copy)
+        if (std::optional<QString> failure = place(darkSource, darkCopy)) return failure;
 
     if (!Mark(fresh.path(), GivenMark))
         return QStringLiteral("cannot write in %1").arg(fresh.path());
@@ -275,6 +307,7 @@ std::optional<QString> TLinuxDesktop::HandOver(const QString& source)
     // value) is not handed to feh: feh's root window would stay hidden under it. The next
     // refresh sets it; until then every copy it names stays.
     TRouteContext context(ProcessTimeoutMs);
+    if (darkCopy != copy) context.DarkPicture = darkCopy;
     if (!route.Set(context, copy)) {
         if (known) return context.Failure;
         // Most often a refresh that came before the session told its desktop (a timer at

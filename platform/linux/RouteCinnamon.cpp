@@ -16,5 +16,6 @@ using TSteps = TGSettingsSteps<Background>;
 
 } // namespace
 
-extern const TDesktopRoute CinnamonRoute{"Cinnamon", Detect, TSteps::Set, TSteps::Current,
-                                         TSteps::Color};
+extern const TDesktopRoute CinnamonRoute{
+    "Cinnamon",    Detect,  TSteps::Set,       TSteps::Current,
+    TSteps::Color, nullptr, TSteps::Placement, TSteps::CurrentDark};

@@ -18,4 +18,6 @@ using TSteps = TGSettingsSteps<Background>;
 
 } // namespace
 
-extern const TDesktopRoute GnomeRoute{"GNOME", Detect, TSteps::Set, TSteps::Current, TSteps::Color};
+extern const TDesktopRoute GnomeRoute{
+    "GNOME",       Detect,  TSteps::Set,       TSteps::Current,
+    TSteps::Color, nullptr, TSteps::Placement, TSteps::CurrentDark};

@@ -46,62 +46,12 @@ bool Set(TRouteContext& context, const QString& path)
     return context.Fail(apply.Failure + QStringLiteral("; ") + shell.Failure);
 }
 
-QString KdeConfigValueUnescaped(const QString& value)
-{
-    QString out;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] != u'\\' || i + 1 == value.size()) {
-            out += value[i];
-            continue;
-        }
-        const QChar c = value[++i];
-        switch (c.unicode()) {
-        case u's':
-            out += u' ';
-            break;
-        case u't':
-            out += u'\t';
-            break;
-        case u'n':
-            out += u'\n';
-            break;
-        case u'r':
-            out += u'\r';
-            break;
-        default:
-            out += c;
-            break;
-        }
-    }
-    return out;
-}
-
-// A KDE configuration file: its groups ("[Containments][1][General]") and their keys, values
-// unescaped.
-using TKdeConfig = QMap<QString, QMap<QString, QString>>;
+// A KDE configuration file: its groups ("[Containments][1][General]") and their keys.
+using TKdeConfig = TKeyFile;
 
 TKdeConfig ReadKdeConfig(const QString& path)
 {
-    TKdeConfig config;
-    QByteArray bytes;
-    try {
-        bytes = ReadRegularFile(path); // Plasma's files are small; anything else is not one
-    } catch (const EFOpenError&) {
-        return config;
-    }
-    const QString text = QString::fromUtf8(bytes);
-    QString group;
-    for (QStringView raw : QStringTokenizer(text, u'\n')) {
-        const QString line = raw.trimmed().toString();
-        if (line.startsWith(u'[')) {
-            group = line;
-            config[group];
-        } else if (const qsizetype eq = line.indexOf(u'='); eq > 0 && !line.startsWith(u'#')) {
-            config[group].insert(line.left(eq).trimmed(),
-                                 KdeConfigValueUnescaped(line.mid(eq + 1)));
-        }
-    }
-    return config;
+    return ReadKeyFile(path);
 }
 
 QString AppletsFile()
@@ -192,6 +142,18 @@ std::optional<QString> Current(TRouteContext&)
     return DefaultPackage();
 }
 
+// How the first desktop lays out its image.
+std::optional<TPicturePlacement> Placement(TRouteContext&)
+{
+    const TKdeConfig config = ReadKdeConfig(AppletsFile());
+    const auto [desktop, plugin] = FirstDesktop(config);
+    if (!desktop.isEmpty() && plugin != QLatin1String("org.kde.image") &&
+        plugin != QLatin1String("org.kde.slideshow"))
+        return std::nullopt;
+    return PlacementOfKdeFillMode(WallpaperValue(
+        config, desktop, plugin.isEmpty() ? "org.kde.image" : qPrintable(plugin), "FillMode"));
+}
+
 // "r,g,b" as Plasma writes it, or a colour name such as "#102030".
 std::optional<QColor> ParseKdeColor(const QString& text)
 {
@@ -225,4 +187,4 @@ std::optional<QColor> Color(TRouteContext&)
 
 } // namespace
 
-extern const TDesktopRoute KdeRoute{"KDE", Detect, Set, Current, Color};
+extern const TDesktopRoute KdeRoute{"KDE", Detect, Set, Current, Color, nullptr, Placement};

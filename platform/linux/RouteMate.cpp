@@ -17,4 +17,6 @@ using TSteps = TGSettingsSteps<Background>;
 
 } // namespace
 
-extern const TDesktopRoute MateRoute{"MATE", Detect, TSteps::Set, TSteps::Current, TSteps::Color};
+extern const TDesktopRoute MateRoute{
+    "MATE",        Detect,  TSteps::Set,       TSteps::Current,
+    TSteps::Color, nullptr, TSteps::Placement, TSteps::CurrentDark};

@@ -2,9 +2,14 @@
 
 #include "LinuxRoutes.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <unistd.h>
 
 namespace
 {
@@ -57,6 +62,44 @@ std::optional<QSize> Screen(TRouteContext& context)
     return first;
 }
 
+// The picture of the user's running swaybg (sway starts one for its outputs' backgrounds).
+std::optional<TPlacedPicture> RunningSwaybg()
+{
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid.front() < u'0' || pid.front() > u'9') continue;
+        const QFileInfo info(proc.filePath(pid));
+        if (info.ownerId() != ::geteuid()) continue;
+        QFile cmdline(proc.filePath(pid + QStringLiteral("/cmdline")));
+        if (!cmdline.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> raw = cmdline.read(1 << 16).split('\0');
+        if (raw.isEmpty() ||
+            QFileInfo(QFile::decodeName(raw.first())).fileName() != QLatin1String("swaybg"))
+            continue;
+        QStringList arguments;
+        for (const QByteArray& argument : raw)
+            arguments << QFile::decodeName(argument);
+        if (std::optional<TPlacedPicture> picture = SwaybgPicture(arguments)) return picture;
+    }
+    return std::nullopt;
+}
+
+// The background sway shows: its running swaybg's picture, else its configuration's.
+std::optional<TPlacedPicture> Background(TRouteContext& context)
+{
+    if (std::optional<TPlacedPicture> running = RunningSwaybg()) return running;
+    const TRun run =
+        context.Run(QStringLiteral("swaymsg"),
+                    {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_config")});
+    if (!run.Ok) return std::nullopt;
+    const QString config =
+        QJsonDocument::fromJson(run.Out.toUtf8()).object()[QLatin1String("config")].toString();
+    return SwayConfigPicture(config, QDir::homePath());
+}
+
+using TSteps = TPlacedSteps<Background>;
+
 } // namespace
 
-extern const TDesktopRoute SwayRoute{"sway", Detect, Set, nullptr, nullptr, Screen};
+extern const TDesktopRoute SwayRoute{"sway", Detect,           Set, TSteps::Current, nullptr,
+                                     Screen, TSteps::Placement};

@@ -7,6 +7,7 @@
 
 #include "LinuxRoutes.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -125,6 +126,12 @@ public:
         return QString::fromUtf8(FGio->variant_get_string(value, nullptr));
     }
 
+    std::optional<int> Integer(GVariant* value) const
+    {
+        if (!FGio->variant_is_of_type(value, G_VARIANT_TYPE_INT32)) return std::nullopt;
+        return FGio->variant_get_int32(value);
+    }
+
     // An array of numbers ("av" of "d"); empty for anything else.
     QList<double> Numbers(GVariant* array) const
     {
@@ -194,7 +201,17 @@ bool Set(TRouteContext& context, const QString& path)
     if (!xfconfd.Connected(context)) return false;
     const auto backdrops = xfconfd.Backdrops(context);
     if (!backdrops) return false;
-    const QStringList properties = LastImages(NamesOf(*backdrops));
+    QStringList properties = LastImages(NamesOf(*backdrops));
+    // A live monitor without a backdrop of its own yet shows XFCE's default: it gets one.
+    const QString screen = properties.isEmpty() ? QStringLiteral("/backdrop/screen0/")
+                                                : properties.first().section(u'/', 0, 2) + u'/';
+    for (const QString& monitor : X11MonitorNames()) {
+        const QString part = QStringLiteral("/monitor") + monitor + u'/';
+        if (std::none_of(properties.cbegin(), properties.cend(),
+                         [&part](const QString& p) { return p.contains(part); }))
+            properties.append(screen + QStringLiteral("monitor") + monitor +
+                              QStringLiteral("/workspace0/") + LastImage);
+    }
     if (properties.isEmpty())
         return context.Fail(QStringLiteral("xfconfd lists no backdrop image"));
     const QByteArray picture = path.toUtf8();
@@ -208,7 +225,7 @@ bool Set(TRouteContext& context, const QString& path)
     return true;
 }
 
-// Every backdrop property, and the first backdrop's last-image among them.
+// Every backdrop property, and the last-image of the backdrop the live monitor shows.
 struct TFirstBackdrop {
     std::vector<std::pair<QString, TXfconfd::TVariant>> Properties;
     QString LastImage;
@@ -220,7 +237,7 @@ std::optional<TFirstBackdrop> FirstBackdrop(TXfconfd& xfconfd, TRouteContext& co
     if (!properties) return std::nullopt;
     const QStringList lastImages = LastImages(NamesOf(*properties));
     if (lastImages.isEmpty()) return std::nullopt;
-    return TFirstBackdrop{std::move(*properties), lastImages.first()};
+    return TFirstBackdrop{std::move(*properties), XfceBackdrop(lastImages, X11MonitorNames())};
 }
 
 std::optional<QString> Current(TRouteContext& context)
@@ -242,6 +259,19 @@ std::optional<QColor> Color(TRouteContext& context)
     return rgba != nullptr ? ColorOf(xfconfd.Numbers(rgba)) : std::nullopt;
 }
 
+std::optional<TPicturePlacement> Placement(TRouteContext& context)
+{
+    TXfconfd xfconfd;
+    if (!xfconfd.Connected(context)) return std::nullopt;
+    const std::optional<TFirstBackdrop> first = FirstBackdrop(xfconfd, context);
+    if (!first) return std::nullopt;
+    GVariant* style = ValueOf(first->Properties, Sibling(first->LastImage, "image-style"));
+    // xfdesktop zooms a picture whose backdrop names no style.
+    if (style == nullptr) return TPicturePlacement::Fill;
+    const std::optional<int> number = xfconfd.Integer(style);
+    return number ? PlacementOfXfceStyle(*number) : std::nullopt;
+}
+
 } // namespace
 
-extern const TDesktopRoute XfceRoute{"XFCE", Detect, Set, Current, Color};
+extern const TDesktopRoute XfceRoute{"XFCE", Detect, Set, Current, Color, nullptr, Placement};

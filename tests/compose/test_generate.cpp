@@ -307,7 +307,8 @@ void TestGenerate::refreshWritesWallpaperAndKeys()
     QCOMPARE(key.value("Wallpaper").toString(), Generated());
     QCOMPARE(key.value("Original-Wallpaper").toString(), QString());
     QCOMPARE(key.value("TileWallpaper").toString(), QStringLiteral("0"));
-    QCOMPARE(key.value("WallpaperStyle").toString(), QStringLiteral("2"));
+    // The stored 10 is the style that fills the screen, and stays.
+    QCOMPARE(key.value("WallpaperStyle").toString(), QStringLiteral("10"));
     // Never the settings themselves.
     QVERIFY(!key.contains("Transparency"));
     QCOMPARE(key.value("CalendarLeft").toString(), QStringLiteral("20"));

@@ -79,6 +79,10 @@ private slots:
     void textValues();
     void bookkeeping_data();
     void bookkeeping();
+    void desktopPlacementUntilStored_data();
+    void desktopPlacementUntilStored();
+    void darkOriginalBookkeeping_data();
+    void darkOriginalBookkeeping();
     void saveWritesSeventeenValuesInOrder();
     void saveThenReadKeepsValues();
     void publicHolidaysOnlyOnceChosen();
@@ -363,6 +367,111 @@ void TestSettings::bookkeeping()
 
     const TSettings s = ReadSettings(key, ScreenWidth, SystemCharset, shown);
     QCOMPARE(s.OriginalPath, expectedPath);
+    QCOMPARE(key.Writes(), expectedWrites);
+}
+
+void TestSettings::desktopPlacementUntilStored_data()
+{
+    QTest::addColumn<QString>("tile");  // "-" for missing
+    QTest::addColumn<QString>("style"); // "-" for missing
+    QTest::addColumn<int>("placement"); // -1: the desktop cannot tell
+    QTest::addColumn<int>("expectedTile");
+    QTest::addColumn<int>("expectedStyle");
+
+    const int centre = int(TPicturePlacement::Centre), tile = int(TPicturePlacement::Tile),
+              stretch = int(TPicturePlacement::Stretch), fill = int(TPicturePlacement::Fill),
+              fit = int(TPicturePlacement::Fit);
+    // A fresh profile: the desktop's own layout (GNOME zooms, XFCE zooms, Plasma crops).
+    QTest::newRow("nothing stored, desktop zooms") << "-"
+                                                   << "-" << fill << 0 << 10;
+    QTest::newRow("nothing stored, desktop fits") << "-"
+                                                  << "-" << fit << 0 << 6;
+    QTest::newRow("nothing stored, desktop tiles") << "-"
+                                                   << "-" << tile << 1 << 1;
+    QTest::newRow("nothing stored, desktop stretches") << "-"
+                                                       << "-" << stretch << 0 << 2;
+    QTest::newRow("nothing stored, desktop centres") << "-"
+                                                     << "-" << centre << 0 << 0;
+    QTest::newRow("nothing stored, desktop cannot tell") << "-"
+                                                         << "-" << -1 << 0 << 0;
+    // Once Dorvane stored a layout, that holds (it set the desktop to stretch its picture).
+    QTest::newRow("stored centre wins") << "0"
+                                        << "0" << fill << 0 << 0;
+    QTest::newRow("stored tile wins") << "1"
+                                      << "1" << fit << 1 << 1;
+    QTest::newRow("one value stored is a stored layout") << "-"
+                                                         << "2" << fill << 0 << 2;
+    QTest::newRow("stored but no number") << "x"
+                                          << "-" << fill << 0 << 0;
+}
+
+void TestSettings::desktopPlacementUntilStored()
+{
+    QFETCH(QString, tile);
+    QFETCH(QString, style);
+    QFETCH(int, placement);
+    QFETCH(int, expectedTile);
+    QFETCH(int, expectedStyle);
+
+    TRecordingKey key;
+    if (tile != QLatin1String("-")) key.Values["TileWallpaper"] = tile.toStdString();
+    if (style != QLatin1String("-")) key.Values["WallpaperStyle"] = style.toStdString();
+    std::optional<TPicturePlacement> desktop;
+    if (placement >= 0) desktop = TPicturePlacement(placement);
+    const TSettings s = ReadSettings(key, ScreenWidth, SystemCharset, std::nullopt, desktop);
+    QCOMPARE(s.TileWallpaper, expectedTile);
+    QCOMPARE(s.WallpaperStyle, expectedStyle);
+    // Only "Set Wallpaper" stores a layout: reading leaves the key as it was.
+    QVERIFY(
+        key.Writes().filter(QStringLiteral("Wallpaper")).filter(QStringLiteral("Style")).isEmpty());
+}
+
+void TestSettings::darkOriginalBookkeeping_data()
+{
+    QTest::addColumn<QString>("dark");     // the desktop's dark picture; "-" for none apart
+    QTest::addColumn<QString>("recorded"); // Original-Wallpaper-Dark; "-" for missing
+    QTest::addColumn<QString>("expectedDark");
+    QTest::addColumn<QStringList>("expectedWrites");
+
+    const QString night = QStringLiteral("/home/ann/night.jpg");
+    const QString day = QStringLiteral("/home/ann/day.jpg");
+    const QString sea = QStringLiteral("/home/ann/sea.png");
+    QTest::newRow("user's dark picture is recorded")
+        << night << "-" << night
+        << QStringList{"W Original-Wallpaper=" + day, "W Original-Wallpaper-Dark=" + night};
+    QTest::newRow("our dark copy takes the recorded original")
+        << "/home/ann/.local/share/dorvane/GNOME/wallpaper-x/dorvane-dark.bmp" << night << night
+        << QStringList{"W Original-Wallpaper=" + day};
+    QTest::newRow("our light copy in the dark style takes the recorded original")
+        << "/home/ann/.local/share/dorvane/GNOME/wallpaper-x/dorvane.bmp" << night << night
+        << QStringList{"W Original-Wallpaper=" + day};
+    QTest::newRow("a new dark picture replaces the recorded one")
+        << sea << night << sea
+        << QStringList{"W Original-Wallpaper=" + day, "W Original-Wallpaper-Dark=" + sea};
+    QTest::newRow("no dark picture apart: none, the record stays")
+        << "-" << night << "" << QStringList{"W Original-Wallpaper=" + day};
+    QTest::newRow("our dark copy without a record: none")
+        << "/x/dorvane-dark.bmp"
+        << "-"
+        << "" << QStringList{"W Original-Wallpaper=" + day};
+}
+
+void TestSettings::darkOriginalBookkeeping()
+{
+    QFETCH(QString, dark);
+    QFETCH(QString, recorded);
+    QFETCH(QString, expectedDark);
+    QFETCH(QStringList, expectedWrites);
+
+    TRecordingKey key;
+    if (recorded != QLatin1String("-"))
+        key.Values["Original-Wallpaper-Dark"] = recorded.toStdString();
+    std::optional<QString> shownDark;
+    if (dark != QLatin1String("-")) shownDark = dark;
+    const TSettings s = ReadSettings(key, ScreenWidth, SystemCharset,
+                                     QStringLiteral("/home/ann/day.jpg"), std::nullopt, shownDark);
+    QCOMPARE(s.OriginalPath, QStringLiteral("/home/ann/day.jpg"));
+    QCOMPARE(s.DarkOriginalPath, expectedDark);
     QCOMPARE(key.Writes(), expectedWrites);
 }
 

@@ -103,6 +103,11 @@ public:
     {
         Log << QStringLiteral("set ") + QString::fromStdString(path);
     }
+    void SetDesktopWallpapers(const std::string& path, const std::string& darkPath) override
+    {
+        Log << QStringLiteral("set %1 dark %2")
+                   .arg(QString::fromStdString(path), QString::fromStdString(darkPath));
+    }
     std::uint32_t DesktopColor() override { return 0; }
     TScreenSize PrimaryScreenSize() override { return {64, 48}; }
     bool BeginRefresh(std::string& failure) override
@@ -138,6 +143,16 @@ bool MakeProgramFolder(const QTemporaryDir& dir, bool locked, const QString& fil
            (!writable || tests::GiveToTester(path));
 }
 
+// The line that tells a pixel that differs.
+QString Mismatch(const QImage& image, int x, int y, QRgb expected)
+{
+    return QStringLiteral("pixel (%1, %2) is %3, expected %4")
+        .arg(x)
+        .arg(y)
+        .arg(image.pixel(x, y), 8, 16)
+        .arg(expected, 8, 16);
+}
+
 } // namespace
 
 class TestWallpaper : public QObject
@@ -150,6 +165,9 @@ private slots:
     void drawBackgroundGeometry_data();
     void drawBackgroundGeometry();
     void stretchTakesNearestPixels();
+    void scaledToFillOrFit_data();
+    void scaledToFillOrFit();
+    void placementOfTheDesktop();
     void emptyPictureDoesNotStall_data();
     void emptyPictureDoesNotStall();
 
@@ -191,6 +209,7 @@ private slots:
     void applyStopsWhenAnotherRefreshHoldsTheLock();
     void applyStopsWhenKeyRefusesValue_data();
     void applyStopsWhenKeyRefusesValue();
+    void applyHandsTheDarkPictureBeside();
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
@@ -222,8 +241,8 @@ void TestWallpaper::drawBackgroundGeometry_data()
     QTest::newRow("centre") << screen << QSize(800, 600) << 0 << 0 << QList<QPoint>{{112, 84}};
     QTest::newRow("style 1 alone centres")
         << screen << QSize(800, 600) << 0 << 1 << QList<QPoint>{{112, 84}};
-    QTest::newRow("style 10 centres")
-        << screen << QSize(800, 600) << 0 << 10 << QList<QPoint>{{112, 84}};
+    QTest::newRow("style 3 centres")
+        << screen << QSize(800, 600) << 0 << 3 << QList<QPoint>{{112, 84}};
     QTest::newRow("four tiles") << screen << QSize(800, 600) << 1 << 1
                                 << QList<QPoint>{{0, 0}, {800, 0}, {0, 600}, {800, 600}};
     QTest::newRow("tile wins over stretch")
@@ -260,13 +279,86 @@ void TestWallpaper::drawBackgroundGeometry()
             for (const QPoint& o : origins)
                 if (QRect(o, picture).contains(x, y))
                     expected = CoordinatePixel(x - o.x(), y - o.y());
-            if (target.pixel(x, y) != expected)
-                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, expected %4")
-                                     .arg(x)
-                                     .arg(y)
-                                     .arg(target.pixel(x, y), 8, 16)
-                                     .arg(expected, 8, 16)));
+            if (target.pixel(x, y) != expected) QFAIL(qPrintable(Mismatch(target, x, y, expected)));
         }
+    }
+}
+
+void TestWallpaper::scaledToFillOrFit_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QRect>("covered"); // where the scaled picture lies on the screen
+
+    // A picture of two halves, left red and right blue, and a band of the desktop colour where
+    // the picture does not reach.
+    QTest::newRow("fill, wider picture cropped at the sides")
+        << QSize(100, 50) << QSize(400, 100) << 10 << QRect(-50, 0, 200, 50);
+    QTest::newRow("fill, taller picture cropped top and bottom")
+        << QSize(100, 50) << QSize(100, 200) << 10 << QRect(0, -75, 100, 200);
+    QTest::newRow("fill, small picture enlarged")
+        << QSize(120, 60) << QSize(20, 10) << 10 << QRect(0, 0, 120, 60);
+    QTest::newRow("fit, wider picture letterboxed")
+        << QSize(100, 100) << QSize(200, 100) << 6 << QRect(0, 25, 100, 50);
+    QTest::newRow("fit, taller picture pillarboxed")
+        << QSize(100, 50) << QSize(50, 100) << 6 << QRect(37, 0, 25, 50);
+    QTest::newRow("fit, small picture enlarged")
+        << QSize(120, 60) << QSize(10, 10) << 6 << QRect(30, 0, 60, 60);
+}
+
+// The picture keeps its proportions; the screen is covered (fill) or the picture shows whole
+// with the desktop colour around it (fit).
+void TestWallpaper::scaledToFillOrFit()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QSize, picture);
+    QFETCH(int, style);
+    QFETCH(QRect, covered);
+
+    QImage source(picture, QImage::Format_RGB32);
+    source.fill(Qt::red);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = picture.width() / 2; x < picture.width(); ++x)
+            source.setPixel(x, y, qRgb(0, 0, 255));
+    QImage target(screen, QImage::Format_RGB32);
+    target.fill(Qt::white);
+    DrawBackground(target, source, 0, style, Desktop);
+
+    // Samples away from the edges, where smoothing blends the halves (over one source pixel,
+    // however far enlarged) or the border.
+    const int midX = covered.left() + covered.width() / 2;
+    const int blend = std::max(1, covered.width() / picture.width() + 1);
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x) {
+            const bool inside = covered.adjusted(1, 1, -1, -1).contains(x, y);
+            const bool outside = !covered.adjusted(-1, -1, 1, 1).contains(x, y);
+            if (std::abs(x - midX) <= blend || (!inside && !outside)) continue;
+            const QRgb expected = outside    ? ColorToRgb(Desktop)
+                                  : x < midX ? qRgb(255, 0, 0)
+                                             : qRgb(0, 0, 255);
+            if (target.pixel(x, y) != expected) QFAIL(qPrintable(Mismatch(target, x, y, expected)));
+        }
+    }
+}
+
+// Each placement of a desktop becomes the pair that shows the same item.
+void TestWallpaper::placementOfTheDesktop()
+{
+    const struct {
+        TPicturePlacement Placement;
+        int Tile, Style, Item;
+    } cases[] = {
+        {TPicturePlacement::Centre, 0, 0, 0},  {TPicturePlacement::Tile, 1, 1, 1},
+        {TPicturePlacement::Stretch, 0, 2, 2}, {TPicturePlacement::Fill, 0, 10, 3},
+        {TPicturePlacement::Fit, 0, 6, 4},
+    };
+    for (const auto& c : cases) {
+        int tile = -7, style = -7;
+        PairFromPlacement(c.Placement, tile, style);
+        QCOMPARE(tile, c.Tile);
+        QCOMPARE(style, c.Style);
+        QCOMPARE(PositionItemFromPair(tile, style), c.Item);
     }
 }
 
@@ -462,8 +554,12 @@ void TestWallpaper::positionPairs_data()
     QTest::newRow("style 1 is Tile") << 0 << 1 << 1 << 1 << 1;
     QTest::newRow("centre") << 0 << 0 << 0 << 0 << 0;
     QTest::newRow("stretch") << 0 << 2 << 2 << 0 << 2;
-    QTest::newRow("fit style 6 shows Stretch") << 0 << 6 << 2 << 0 << 2;
-    QTest::newRow("style 10 shows Stretch") << 0 << 10 << 2 << 0 << 2;
+    // The registry's own values of the styles that scale keeping the proportions.
+    QTest::newRow("style 6 is Fit") << 0 << 6 << 4 << 0 << 6;
+    QTest::newRow("style 10 is Fill") << 0 << 10 << 3 << 0 << 10;
+    QTest::newRow("tiled style 10 is Tile") << 1 << 10 << 1 << 1 << 1;
+    QTest::newRow("other style 3 shows Stretch") << 0 << 3 << 2 << 0 << 2;
+    QTest::newRow("other style 22 shows Stretch") << 0 << 22 << 2 << 0 << 2;
     QTest::newRow("negative selects nothing, keeps values") << 0 << -1 << -1 << 0 << -1;
     QTest::newRow("tile 2 is no tiling") << 2 << -3 << -1 << 2 << -3;
 }
@@ -913,6 +1009,32 @@ void TestWallpaper::applyStopsWhenKeyRefusesValue()
     QCOMPARE(desktop.Log.last(), QStringLiteral("unlock"));
     QVERIFY(desktop.Log[desktop.Log.size() - 2].startsWith(QStringLiteral("key %1=").arg(refused)));
     QVERIFY(desktop.Log.filter(QStringLiteral("set ")).isEmpty());
+}
+
+// A dark picture is written beside the light one, its original kept with the four values, and
+// both reach the desktop in one hand-over.
+void TestWallpaper::applyHandsTheDarkPictureBeside()
+{
+    TRecordingDesktop desktop;
+    desktop.Generated = FDir->filePath(QStringLiteral("dorvane.bmp"));
+    const QString darkFile = FDir->filePath(QStringLiteral("dorvane-dark.bmp"));
+    QCOMPARE(DarkWallpaperPath(desktop.Generated), QDir::toNativeSeparators(darkFile));
+    const QImage light = CoordinatePicture(8, 8);
+    QImage darkScreen(8, 8, QImage::Format_RGB32);
+    darkScreen.fill(qRgb(10, 20, 30));
+    ApplyWallpaper(light, desktop.Generated, QStringLiteral("/home/ann/day.png"), 0, 10, desktop,
+                   TDarkWallpaper{darkScreen, QStringLiteral("/home/ann/night.png")});
+    QCOMPARE(QImage(desktop.Generated).convertToFormat(QImage::Format_RGB32), light);
+    QCOMPARE(QImage(darkFile).convertToFormat(QImage::Format_RGB32), darkScreen);
+    const QStringList keys = desktop.Log.filter(QStringLiteral("key "));
+    QCOMPARE(keys.size(), 5);
+    QCOMPARE(keys[3], QStringLiteral("key WallpaperStyle=10 (file there)"));
+    QCOMPARE(keys[4],
+             QStringLiteral("key Original-Wallpaper-Dark=/home/ann/night.png (file there)"));
+    QCOMPARE(desktop.Log.filter(QStringLiteral("set ")),
+             QStringList{QStringLiteral("set %1 dark %2")
+                             .arg(QDir::toNativeSeparators(desktop.Generated),
+                                  QDir::toNativeSeparators(darkFile))});
 }
 
 QTEST_GUILESS_MAIN(TestWallpaper)

@@ -232,12 +232,13 @@ void TestCaptions::scrollBarCoversNothing()
 
 void TestCaptions::widerColumnGivesControlsRoom()
 {
-    // The built-in texts alone: the column keeps its designed width, as it grows only when a
-    // caption needs it (the shipped language names widen the language box).
+    // The built-in texts alone: the column keeps its designed width but for the positions'
+    // second column, as it grows only when a caption needs it (the shipped language names
+    // widen the language box).
     StartUp(QStringLiteral("< Default >"), FCwd.path());
     FMain->show();
     QVERIFY(QTest::qWaitForWindowExposed(FMain.get()));
-    QCOMPARE(FMain->pConfig->width(), 137);
+    QCOMPARE(FMain->pConfig->width(), 155);
     // A caption longer than any translation, as a later language file might bring.
     const QString longCaption = QStringLiteral("A set of words far too long for the column");
     FMain->bHolidays->setText(longCaption);

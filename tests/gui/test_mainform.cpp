@@ -846,7 +846,8 @@ void TestMainForm::splitterSnapsShut()
     TMainForm form(platform);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.pConfig->width(), 137);
+    // The designed panel, grown by the positions' second column.
+    QCOMPARE(form.pConfig->width(), 155);
     QSplitterHandle* handle = form.Splitter1->handle(1);
     // The handle reaches a pixel beyond its width on each side; aim at the splitter position.
     const QPoint start(1, 100);
@@ -1081,8 +1082,13 @@ void TestMainForm::startupFromStoredValues_data()
     QTest::newRow("style 2 is Stretch")
         << TValues{{"WallpaperStyle", "2"}} << 64 << 2 << QPoint(0, 2) << 1 << 0 << 0 << defaults
         << QPoint(852, 10);
-    QTest::newRow("style 10 shows Stretch")
-        << TValues{{"WallpaperStyle", "10"}} << 64 << 2 << QPoint(0, 2) << 1 << 0 << 0 << defaults
+    QTest::newRow("style 10 is Fill")
+        << TValues{{"WallpaperStyle", "10"}} << 64 << 3 << QPoint(0, 10) << 1 << 0 << 0 << defaults
+        << QPoint(852, 10);
+    QTest::newRow("style 6 is Fit") << TValues{{"WallpaperStyle", "6"}} << 64 << 4 << QPoint(0, 6)
+                                    << 1 << 0 << 0 << defaults << QPoint(852, 10);
+    QTest::newRow("style 3 shows Stretch")
+        << TValues{{"WallpaperStyle", "3"}} << 64 << 2 << QPoint(0, 2) << 1 << 0 << 0 << defaults
         << QPoint(852, 10);
     QTest::newRow("negative style selects nothing")
         << TValues{{"WallpaperStyle", "-4"}} << 64 << -1 << QPoint(0, -4) << 1 << 0 << 0 << defaults

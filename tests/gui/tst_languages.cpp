@@ -45,6 +45,8 @@ const QStringList AllTexts = {
     "Center",
     "Tile",
     "Stretch",
+    "Fill",
+    "Fit",
     "Show today",
     "Autorun",
     "5 work days",

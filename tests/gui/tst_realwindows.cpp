@@ -42,6 +42,8 @@ const TShown Texts[] = {
     {"MainForm", "rgPosition#0", "Center"},
     {"MainForm", "rgPosition#1", "Tile"},
     {"MainForm", "rgPosition#2", "Stretch"},
+    {"MainForm", "rgPosition#3", "Fill"},
+    {"MainForm", "rgPosition#4", "Fit"},
     {"MainForm", "ChBoxToday", "Show today"},
     {"MainForm", "ChBoxEnable", "Autorun"},
     {"MainForm", "ch5days", "5 work days"},
