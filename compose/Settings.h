@@ -83,9 +83,11 @@ struct TSavedSettings {
     // Written after the others when set: the window sets it once a country was chosen or one
     // was stored, so the store of a user who never chose one keeps exactly its values.
     std::optional<QString> PublicHolidays;
-    QStringList CalendarSources;
-    bool MarkEvents = false;
-    bool ShowNames = false;
+    // Written after the others, each only when set: the window sets those that differ from
+    // what it read, so that a store without them keeps exactly its keys.
+    std::optional<QStringList> CalendarSources;
+    std::optional<bool> MarkEvents;
+    std::optional<bool> ShowNames;
 };
 
 // The file-name part of a wallpaper path: the text after its last path separator ("/" on
