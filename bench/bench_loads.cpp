@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <iterator>
 
 namespace
 {
@@ -24,13 +25,20 @@ struct TShape {
 };
 
 // The shapes that made a linear lookup per value cost minutes: one name repeated, lines with no
-// name, no lines at all, and every line a name of its own.
+// name, no lines at all, and every line a name of its own; then the other endings, short lines
+// without a name, long lines and a single line as long as the file.
 const TShape Shapes[] = {
     {"same name", [](qint64) { return QByteArray("1-1=a\n"); }},
     {"equals signs", [](qint64) { return QByteArray("=\n"); }},
     {"newlines", [](qint64) { return QByteArray("\n"); }},
     {"distinct names", [](qint64 i) { return QByteArray::number(i) + "=x\n"; }},
+    {"CR LF", [](qint64) { return QByteArray("1-1=a\r\n"); }},
+    {"short lines, no name", [](qint64 i) { return QByteArray::number(i % 10) + "\n"; }},
+    {"long lines",
+     [](qint64 i) { return QByteArray::number(i) + '=' + QByteArray(4000, 'x') + '\n'; }},
+    {"one line", [](qint64 i) { return i == 0 ? QByteArray("a=") : QByteArray(4096, 'x'); }},
 };
+constexpr int ShapeCount = int(std::size(Shapes));
 
 // The shape's file of FileBytes bytes, less a line.
 QString ShapeFile(const QTemporaryDir& dir, const TShape& shape, const char* prefix = "")
@@ -71,7 +79,10 @@ void BM_Holidays16MiB(benchmark::State& state)
         return off;
     });
 }
-BENCHMARK(BM_Holidays16MiB)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Holidays16MiB)
+    ->DenseRange(0, ShapeCount - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A language file loaded and the window's few hundred captions translated.
 void BM_Language16MiB(benchmark::State& state)
@@ -85,7 +96,10 @@ void BM_Language16MiB(benchmark::State& state)
         return size;
     });
 }
-BENCHMARK(BM_Language16MiB)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Language16MiB)
+    ->DenseRange(0, ShapeCount - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The settings of a refresh read through one key, and the four values it writes back as one
 // change, from a settings file of the shape under [General].
@@ -115,6 +129,9 @@ void BM_Settings16MiB(benchmark::State& state)
         key->EndUpdate();
     }
 }
-BENCHMARK(BM_Settings16MiB)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Settings16MiB)
+    ->DenseRange(0, ShapeCount - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QStringDecoder>
 #include <algorithm>
+#include <array>
 
 int CompareText(const QString& a, const QString& b)
 {
@@ -44,16 +45,31 @@ QStringList SplitTextLines(const QByteArray& bytes, QStringConverter::Encoding e
                              : QStringDecoder(encoding, QStringConverter::Flag::Stateless)(content);
 
     QStringList lines;
+    // One slot per line ending at most, so that the list never grows by copying itself.
+    lines.reserve(text.count(QLatin1Char('\n')) + text.count(QLatin1Char('\r')) + 1);
+    // A short line seen shortly before shares that one's text: a file of a few lines repeated
+    // costs a list entry per line, not a copy each.
+    std::array<QString, 256> recent;
+    const auto append = [&lines, &text, &recent](qsizetype from, qsizetype size) {
+        const QStringView line = QStringView(text).sliced(from, size);
+        if (size > 32) {
+            lines.append(line.toString());
+            return;
+        }
+        QString& seen = recent[qHash(line) % recent.size()];
+        if (seen.isNull() || seen != line) seen = line.toString();
+        lines.append(seen);
+    };
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
         if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
-        lines.append(text.mid(start, i - start));
+        append(start, i - start);
         if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n')) ++i;
         start = i + 1;
     }
-    if (start < n) lines.append(text.mid(start));
+    if (start < n) append(start, n - start);
     return lines;
 }
 
@@ -64,10 +80,22 @@ namespace
 // that CompareText calls equal always fold alike (the converse is checked line by line).
 QString FoldedName(QStringView name)
 {
-    QString folded;
-    folded.reserve(name.size());
-    for (const char32_t c : name.toUcs4())
-        folded += QChar::fromUcs4(QChar::toCaseFolded(c));
+    // Simple case folding keeps a character of the first 65536 among them and one beyond among
+    // those beyond, so the folded name has the name's length: one allocation, none when empty.
+    QString folded(name.size(), Qt::Uninitialized);
+    QChar* out = folded.data();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            const char32_t f = QChar::toCaseFolded(QChar::surrogateToUcs4(c, name[i + 1]));
+            out[i] = QChar(QChar::highSurrogate(f));
+            out[++i] = QChar(QChar::lowSurrogate(f));
+        } else if (c.isSurrogate()) {
+            out[i] = QChar(QChar::ReplacementCharacter); // as a conversion to code points does
+        } else {
+            out[i] = QChar(QChar::toCaseFolded(c.unicode()));
+        }
+    }
     return folded;
 }
 
@@ -112,8 +140,12 @@ int TStringList::Add(const QString& line)
 
 void TStringList::Assign(const QStringList& lines)
 {
-    FLines.clear();
     DropIndex();
+    if (!FSorted) {
+        FLines = lines; // shared, not copied line by line
+        return;
+    }
+    FLines.clear();
     for (const QString& line : lines)
         Add(line);
 }

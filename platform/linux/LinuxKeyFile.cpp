@@ -67,6 +67,8 @@ int HexAt(QByteArrayView text, qsizetype at, int digits)
 // Keys: "%XX" and "%UXXXX" stand for characters, "\" for "/".
 QString UnescapedKey(QByteArrayView key)
 {
+    // Most keys hold no escape: each byte is its character.
+    if (!key.contains('%') && !key.contains('\\')) return QString::fromLatin1(key);
     QString out;
     for (qsizetype i = 0; i < key.size(); ++i) {
         const char c = key[i];
@@ -143,7 +145,7 @@ QList<TIniLine> ParseIni(QByteArray data)
             continue;
         }
         lastBlank = blank;
-        lines.append(line);
+        lines.append(std::move(line));
     }
     return lines;
 }
@@ -354,6 +356,7 @@ std::optional<std::string> TIniKey::ReadRaw(const std::string& name)
     if (!Load()) return std::nullopt;
     if (!FText->Index) {
         FText->Index.emplace();
+        FText->Index->reserve(FText->Lines.size());
         for (qsizetype i = 0; i < FText->Lines.size(); ++i) {
             const TIniLine& line = FText->Lines[i];
             // A later line of the same name wins, as in Qt.
@@ -435,8 +438,12 @@ QByteArray TIniKey::Serialised() const
     // The byte-order mark the reading skipped stays: a second one is part of the first line,
     // which dropping the first would turn into a section.
     QByteArray data = FText->Original.startsWith(kByteOrderMark) ? kByteOrderMark : QByteArray();
+    qsizetype size = data.size();
     for (const TIniLine& line : FText->Lines)
-        data += line.Raw + '\n';
+        size += line.Raw.size() + 1;
+    data.reserve(size);
+    for (const TIniLine& line : FText->Lines)
+        data.append(line.Raw).append('\n');
     return data;
 }
 

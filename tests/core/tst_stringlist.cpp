@@ -113,6 +113,9 @@ void TestStringList::splitLines_data()
         << QByteArray("a\n\n\r\nb\n") << QStringList{"a", "", "", "b"} << local;
     QTest::newRow("LF CR is two endings")
         << QByteArray("a\n\rb") << QStringList{"a", "", "b"} << local;
+    QTest::newRow("lines repeated in turn")
+        << QByteArray("a=1\nb\na=1\nb\n\n\na=1")
+        << QStringList{"a=1", "b", "a=1", "b", "", "", "a=1"} << local;
     QTest::newRow("zero byte ends the text")
         << QByteArray("a\nb\0c\n", 6) << QStringList{"a", "b"} << local;
     QTest::newRow("empty") << QByteArray() << QStringList{} << local;

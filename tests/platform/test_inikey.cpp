@@ -61,6 +61,8 @@ private slots:
     void failureNamesFileStepAndReason_data();
     void failureNamesFileStepAndReason();
     void updateChangesAllOrNothing();
+    void writesKeepChangesMadeAfterTheReads_data();
+    void writesKeepChangesMadeAfterTheReads();
     void opensOnlyRegularFilesWithoutWaiting_data();
     void opensOnlyRegularFilesWithoutWaiting();
 
@@ -394,6 +396,38 @@ void TestIniKey::updateChangesAllOrNothing()
     }
     QCOMPARE(TIniKey(FIni).ReadString("FirstWeekDay", ""), std::string("3"));
     QCOMPARE(TIniKey(FIni).ReadString("Holiday", ""), std::string("4"));
+}
+
+void TestIniKey::writesKeepChangesMadeAfterTheReads_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::newRow("one write") << false;
+    QTest::newRow("one update") << true;
+}
+
+// A refresh reads the settings, composes for a while and then writes its values through the
+// same key: a value someone else changed in between is the newer one and stays, and so does a
+// value only the other side added.
+void TestIniKey::writesKeepChangesMadeAfterTheReads()
+{
+    QFETCH(bool, batch);
+    WriteAll(FIni, "[General]\nHoliday=1\nCalendarTop=5\n");
+    TIniKey key(FIni);
+    QCOMPARE(key.ReadInteger("Holiday", 0), 1);
+    QCOMPARE(key.ReadInteger("CalendarTop", 0), 5);
+    {
+        QSettings other(FIni, QSettings::IniFormat);
+        other.setValue("Holiday", 3);
+        other.setValue("Calendar-Style", 1);
+    }
+    if (batch) QVERIFY(key.BeginUpdate());
+    QVERIFY(key.WriteInteger("CalendarTop", 40));
+    if (batch) QVERIFY(key.EndUpdate());
+
+    QSettings settings(FIni, QSettings::IniFormat);
+    QCOMPARE(settings.value("Holiday").toInt(), 3);
+    QCOMPARE(settings.value("Calendar-Style").toInt(), 1);
+    QCOMPARE(settings.value("CalendarTop").toInt(), 40);
 }
 
 void TestIniKey::opensOnlyRegularFilesWithoutWaiting_data()
