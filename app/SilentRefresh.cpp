@@ -40,7 +40,7 @@ int RunSilent(TDesktopPlatform& platform, const QString& sizeNote)
         // The desktop's dark style gets its picture over the user's dark original, composed
         // through the same pipeline.
         std::optional<TComposition> dark;
-        if (!c.Settings.DarkOriginalPath.isEmpty()) {
+        if (!c.Settings.DarkOriginalPath.isEmpty() && c.Monitors.isEmpty()) {
             dark = Compose(platform, TComposeKeep::ScreenOnly, TComposeVariant::Dark);
             if (!dark->Errors.isEmpty()) {
                 tell(dark->Errors.first().LogText());
@@ -51,7 +51,8 @@ int RunSilent(TDesktopPlatform& platform, const QString& sizeNote)
             c.Screen, GeneratedWallpaperPath(), c.Settings.OriginalPath, c.Settings.TileWallpaper,
             c.Settings.WallpaperStyle, platform,
             dark ? std::optional<TDarkWallpaper>({dark->Screen, dark->Settings.DarkOriginalPath})
-                 : std::nullopt);
+                 : std::nullopt,
+            c.Monitors);
     } catch (const EDorvaneError& e) {
         tell(e.Text());
         return 1;

@@ -57,6 +57,18 @@ public:
     TScreenSize PrimaryScreenSize() override { return FScreen; }
     bool WallpaperFailed() override { return FPlatform.WallpaperFailed(); }
     std::optional<TScreenSize> DesktopScreenSize() override { return FScreen; }
+    // Drawing offscreen, the monitors are those the desktop tells.
+    std::vector<TMonitor> Monitors() override { return FPlatform.DesktopMonitors(); }
+    TMonitorPictures MonitorPictures() override { return FPlatform.MonitorPictures(); }
+    void SetMonitorWallpapers(const std::string& path,
+                              const std::vector<TMonitorWallpaper>& monitors) override
+    {
+        FPlatform.SetMonitorWallpapers(path, monitors);
+    }
+    void SetSpannedWallpaper(const std::string& path) override
+    {
+        FPlatform.SetSpannedWallpaper(path);
+    }
     bool BeginRefresh(std::string& failure) override { return FPlatform.BeginRefresh(failure); }
     void EndRefresh() override { FPlatform.EndRefresh(); }
 

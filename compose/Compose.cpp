@@ -40,7 +40,51 @@ void KeepDefaultInWorkArea(TSettings& s, const TScreenRect& area, QSize calendar
         s.CalendarTop = inside(s.CalendarTop, area.Top, area.Height, calendar.height());
 }
 
+// Each monitor's picture: the original laid out by the chosen style at the monitor's size, the
+// calendar on the chosen monitor, or on each at the same place for every monitor (where the
+// default position counts from each one's own width).
+void ComposeMonitors(TComposition& c, const std::vector<TMonitor>& monitors, int chosen)
+{
+    const TSettings& s = c.Settings;
+    const bool every = s.CalendarMonitor == kEveryMonitor;
+    const std::uint8_t alpha = AlphaFromTrackBar(std::clamp(s.Transparency, 0, kTransparencyMax));
+    for (int i = 0; i < int(monitors.size()); ++i) {
+        const TMonitor& m = monitors[std::size_t(i)];
+        TMonitorScreen screen{m, every || i == chosen, UninitializedImage(m.Width, m.Height)};
+        DrawBackground(screen.Screen, c.Original, s.TileWallpaper, s.WallpaperStyle, c.Desktop);
+        if (screen.Calendar)
+            c.Calendar->DrawOnto(screen.Screen, s.CalendarTop,
+                                 s.LeftStored || i == chosen ? s.CalendarLeft : m.Width / 3 * 2,
+                                 alpha);
+        if (i == chosen) c.Screen = screen.Screen;
+        c.Monitors.append(std::move(screen));
+    }
+}
+
+// Several monitors when the window system tells them, one (none listed) otherwise.
+std::vector<TMonitor> MonitorsOf(TDesktopPlatform& platform)
+{
+    std::vector<TMonitor> monitors = platform.Monitors();
+    std::erase_if(monitors, [](const TMonitor& m) { return m.Width <= 0 || m.Height <= 0; });
+    if (monitors.size() < 2) return {};
+    if (std::none_of(monitors.begin(), monitors.end(), [](const TMonitor& m) { return m.Primary; }))
+        monitors.front().Primary = true;
+    return monitors;
+}
+
 } // namespace
+
+int CalendarMonitorIndex(const std::vector<TMonitor>& monitors, const QString& chosen)
+{
+    int primary = monitors.empty() ? -1 : 0;
+    for (int i = 0; i < int(monitors.size()); ++i) {
+        if (!chosen.isEmpty() && chosen != kEveryMonitor &&
+            QString::fromStdString(monitors[std::size_t(i)].Name) == chosen)
+            return i;
+        if (monitors[std::size_t(i)].Primary && primary == 0) primary = i;
+    }
+    return primary;
+}
 
 void ApplyCalendarSources(TBMPCalendar& calendar, const TSettings& settings, QStringList& notices)
 {
@@ -55,7 +99,7 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep, TComposeVari
     TComposition c;
     const TScreenSize screen = platform.PrimaryScreenSize();
     c.ScreenSize = QSize(std::max(1, screen.Width), std::max(1, screen.Height));
-
+    const std::vector<TMonitor> monitors = MonitorsOf(platform);
     TSettings& s = c.Settings;
     s.CalendarLeft = c.ScreenSize.width() / 3 * 2;
     Step(c.Errors, [&] {
@@ -69,6 +113,14 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep, TComposeVari
                          platform.CurrentPlacement(), shownDark);
         s.PublicHolidays = ReadPublicHolidays(*key);
     });
+    // With several monitors the position counts from the chosen one, the default from its size.
+    int chosen = -1;
+    if (!monitors.empty()) {
+        chosen = CalendarMonitorIndex(monitors, s.CalendarMonitor);
+        const TMonitor& m = monitors[std::size_t(chosen)];
+        c.ScreenSize = QSize(m.Width, m.Height);
+        if (!s.LeftStored) s.CalendarLeft = m.Width / 3 * 2;
+    }
     PairFromPositionItem(PositionItemFromPair(s.TileWallpaper, s.WallpaperStyle), s.TileWallpaper,
                          s.WallpaperStyle);
     c.Desktop = platform.DesktopColor();
@@ -102,13 +154,18 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep, TComposeVari
     Step(c.Errors, [&] { AddRuleHolidays(calendar, s.PublicHolidays.value_or(QString())); });
     ApplyCalendarSources(calendar, s, c.Notices);
     Step(c.Errors, [&] { calendar.Render(); });
-    if (!s.LeftStored || !s.TopStored)
+    const bool onPrimary = monitors.empty() || monitors[std::size_t(chosen)].Primary;
+    if ((!s.LeftStored || !s.TopStored) && onPrimary)
         if (const std::optional<TScreenRect> area = platform.WorkArea())
             KeepDefaultInWorkArea(s, *area, QSize(calendar.Width(), calendar.Height()));
     calendar.TodayColor = s.TodayColor & 0xFFFFFF;
     calendar.CalendarColor = s.CalendarColor & 0xFFFFFF;
     calendar.HolidayColor = s.HolidayColor & 0xFFFFFF;
 
+    if (!monitors.empty()) {
+        Step(c.Errors, [&] { ComposeMonitors(c, monitors, chosen); });
+        return c;
+    }
     Step(c.Errors, [&] {
         // A picture of the screen's size covers it one to one in every position: for the
         // refresh it becomes the screen image itself instead of being copied into one.

@@ -3,6 +3,7 @@
 // settings, the original picture, the calendar and the screen image composed of them.
 
 #include "Settings.h"
+#include "Wallpaper.h"
 #include "uBMPCal.h"
 
 #include <QImage>
@@ -35,6 +36,10 @@ struct TComposition {
     QList<TComposeError> Errors;            // every step that failed, in the order met
     // What went wrong with a calendar source without stopping the composition: one line each.
     QStringList Notices;
+    // With more than one monitor: each monitor's picture, composed as Screen is, of its own
+    // size; Screen is then the picture of the monitor whose place the calendar's position counts
+    // from. Empty with one monitor.
+    QList<TMonitorScreen> Monitors;
 };
 
 // Which of the desktop's pictures is composed: the one of its light (or only) style, or the one
@@ -51,5 +56,10 @@ enum class TComposeKeep { Everything, ScreenOnly };
 // defaults.
 TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep = TComposeKeep::Everything,
                      TComposeVariant variant = TComposeVariant::Light);
+// The monitor whose top-left corner the calendar's position counts from: the one named (a
+// stored monitor that is gone gives the primary), the primary for every monitor or none named;
+// the first where none is marked primary. -1 for an empty list.
+int CalendarMonitorIndex(const std::vector<TMonitor>& monitors, const QString& chosen);
+
 // The calendar sources of the settings added to the calendar's days off, and its names option.
 void ApplyCalendarSources(TBMPCalendar& calendar, const TSettings& settings, QStringList& notices);

@@ -62,7 +62,14 @@ struct TSettings {
     // from the light picture ("Original-Wallpaper-Dark" while it shows Dorvane's); empty for
     // none.
     QString DarkOriginalPath;
+    // With several monitors, the one that carries the calendar ("Calendar-Monitor"): empty for
+    // the primary, kEveryMonitor for all of them, else a monitor's name. The calendar's
+    // position is counted from that monitor's top-left corner.
+    QString CalendarMonitor;
 };
+
+// "Calendar-Monitor" for a calendar on every monitor.
+inline const QString kEveryMonitor = QStringLiteral("*");
 
 // The values the close question's Yes writes, in their order.
 struct TSavedSettings {
@@ -88,6 +95,8 @@ struct TSavedSettings {
     std::optional<QStringList> CalendarSources;
     std::optional<bool> MarkEvents;
     std::optional<bool> ShowNames;
+    // Written only once the user chose a monitor.
+    std::optional<QString> CalendarMonitor;
 };
 
 // The file-name part of a wallpaper path: the text after its last path separator ("/" on

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRect>
 #include <QStandardPaths>
 #include <QtEndian>
 #include <algorithm>
@@ -220,10 +221,36 @@ QString DarkWallpaperPath(const QString& generatedPath)
         QFileInfo(generatedPath).dir().filePath(QStringLiteral("dorvane-dark.bmp")));
 }
 
+QImage SpannedScreen(const QList<TMonitorScreen>& monitors, TColor desktopColor)
+{
+    QRect whole;
+    for (const TMonitorScreen& m : monitors)
+        whole |= QRect(m.Monitor.Left, m.Monitor.Top, m.Screen.width(), m.Screen.height());
+    QImage spanned = BlankImage(whole.size().expandedTo(QSize(1, 1)), desktopColor);
+    for (const TMonitorScreen& m : monitors)
+        Blit(spanned, AsRgb32(m.Screen), m.Monitor.Left - whole.left(),
+             m.Monitor.Top - whole.top());
+    return spanned;
+}
+
+QString MonitorWallpaperPath(const QString& generatedPath, int index)
+{
+    return QDir::toNativeSeparators(
+        QFileInfo(generatedPath)
+            .dir()
+            .filePath(QStringLiteral("dorvane-monitor%1.bmp").arg(index)));
+}
+
 void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QString& originalPath,
                     int tileWallpaper, int wallpaperStyle, TDesktopPlatform& desktop,
-                    const std::optional<TDarkWallpaper>& dark)
+                    const std::optional<TDarkWallpaper>& darkPicture,
+                    const QList<TMonitorScreen>& monitors)
 {
+    // The dark style's picture is one of a single screen.
+    const std::optional<TDarkWallpaper>& dark = monitors.isEmpty() ? darkPicture : std::nullopt;
+    const bool perMonitor =
+        !monitors.isEmpty() && desktop.MonitorPictures() == TMonitorPictures::PerMonitor;
+    std::vector<TMonitorWallpaper> monitorFiles;
     const QString darkPath = dark ? DarkWallpaperPath(generatedPath) : QString();
     {
         // One refresh at a time from the file to the values: a refresh beside it would put back
@@ -234,7 +261,18 @@ void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QS
                                 QString::fromStdString(hold.Failure()));
         // The user's data folder may not have a folder for the program yet.
         MakeOwnFolder(QFileInfo(generatedPath).absolutePath());
-        WriteBmp32(screen, generatedPath);
+        if (monitors.isEmpty())
+            WriteBmp32(screen, generatedPath);
+        else if (!perMonitor)
+            WriteBmp32(SpannedScreen(monitors, desktop.DesktopColor()), generatedPath);
+        for (int i = 0; perMonitor && i < monitors.size(); ++i) {
+            const TMonitorScreen& m = monitors[i];
+            const QString path =
+                m.Monitor.Primary ? generatedPath : MonitorWallpaperPath(generatedPath, i + 1);
+            WriteBmp32(m.Screen, path);
+            monitorFiles.push_back(
+                {m.Monitor.Name, m.Monitor.Left, m.Monitor.Top, path.toLocal8Bit().toStdString()});
+        }
         if (dark) WriteBmp32(dark->Screen, darkPath);
         const std::unique_ptr<TRegIniFile> key = desktop.OpenKey();
         // A value the key refuses stops here, before the desktop changes.
@@ -255,7 +293,11 @@ void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QS
                   "Original-Wallpaper-Dark");
         check(key->EndUpdate(), "Wallpaper");
     }
-    if (dark)
+    if (perMonitor)
+        desktop.SetMonitorWallpapers(generatedPath.toLocal8Bit().toStdString(), monitorFiles);
+    else if (!monitors.isEmpty())
+        desktop.SetSpannedWallpaper(generatedPath.toLocal8Bit().toStdString());
+    else if (dark)
         desktop.SetDesktopWallpapers(generatedPath.toLocal8Bit().toStdString(),
                                      darkPath.toLocal8Bit().toStdString());
     else

@@ -7,6 +7,7 @@
 #include "uBMPCal.h"
 
 #include <QImage>
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <optional>
@@ -71,12 +72,31 @@ struct TDarkWallpaper {
 // The generated file of the dark style: "dorvane-dark.bmp" beside the light one.
 QString DarkWallpaperPath(const QString& generatedPath);
 
+// One monitor's picture where the desktop has several monitors.
+struct TMonitorScreen {
+    TMonitor Monitor;
+    bool Calendar = false; // whether it carries the calendar
+    QImage Screen;         // at the monitor's size in physical pixels
+};
+
+// One image of the whole virtual desktop: each monitor's picture at its place, the gaps
+// between them in the desktop colour.
+QImage SpannedScreen(const QList<TMonitorScreen>& monitors, TColor desktopColor);
+
+// The generated file of a monitor's own picture: "dorvane-monitor<n>.bmp" (n from 1) beside the
+// primary's.
+QString MonitorWallpaperPath(const QString& generatedPath, int index);
+
 // "Set Wallpaper": writes the screen image as last composed to the generated file (making its
 // folder when missing), the four wallpaper values in their order, then hands the file to the
 // desktop. Throws EFCreateError before anything else changes when the file cannot be written,
 // and ESetDataError before the desktop changes when the key refuses a value. With a dark
 // picture, that is written beside it, its original kept as "Original-Wallpaper-Dark" with the
 // four values, and both are handed to the desktop.
+// With several monitors' pictures (the dark one is left out then), a desktop that takes one
+// picture per monitor gets each in a file of its own, the primary's as the generated file; a
+// desktop that spans one image gets the whole virtual desktop's in the generated file.
 void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QString& originalPath,
                     int tileWallpaper, int wallpaperStyle, TDesktopPlatform& desktop,
-                    const std::optional<TDarkWallpaper>& dark = std::nullopt);
+                    const std::optional<TDarkWallpaper>& dark = std::nullopt,
+                    const QList<TMonitorScreen>& monitors = {});

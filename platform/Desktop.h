@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Accessor of the key "Control Panel\Desktop": the current user's registry key on Windows, an
 // INI file elsewhere. Opened afresh for one operation (a read of all settings, one save) and
@@ -67,6 +68,31 @@ struct TScreenRect {
     int Height = 0;
 };
 
+// One monitor of the virtual desktop: its position there (the desktop's own coordinates, of
+// which the primary monitor's top-left corner is mostly 0, 0; others may lie left of or above
+// it), its size in physical pixels and its scale.
+struct TMonitor {
+    std::string Name; // the output's name ("HDMI-1"); empty where the system gives none
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    double Scale = 1;
+    bool Primary = false;
+};
+
+// How a desktop with several monitors takes its pictures: one of each monitor's size, handed
+// to each monitor, or one image of the whole virtual desktop spanned over all of them.
+enum class TMonitorPictures { PerMonitor, Spanned };
+
+// One monitor's picture as the platform is handed it.
+struct TMonitorWallpaper {
+    std::string Monitor; // TMonitor::Name
+    int Left = 0;        // TMonitor::Left and Top: where a desktop knows its screens by place
+    int Top = 0;
+    std::string Path;
+};
+
 class TDesktopPlatform
 {
 public:
@@ -106,6 +132,27 @@ public:
     // The main screen's size as the desktop itself tells it, for a run that has no window
     // system connection; nullopt where it cannot tell.
     virtual std::optional<TScreenSize> DesktopScreenSize() { return std::nullopt; }
+
+    // Every monitor, the primary one marked, from the window system; empty where it cannot tell,
+    // which counts as the one screen of PrimaryScreenSize.
+    virtual std::vector<TMonitor> Monitors() { return {}; }
+    // The same asked of the desktop itself, for a run without a window system connection.
+    virtual std::vector<TMonitor> DesktopMonitors() { return {}; }
+    // How the desktop takes the pictures of several monitors.
+    virtual TMonitorPictures MonitorPictures() { return TMonitorPictures::Spanned; }
+    // Makes each file the wallpaper of its monitor (TMonitorPictures::PerMonitor); path is the
+    // picture of the primary monitor, which the desktop shows where it has no picture of a
+    // monitor's own. Where the platform cannot set them one by one, path alone.
+    virtual void SetMonitorWallpapers(const std::string& path,
+                                      const std::vector<TMonitorWallpaper>& monitors)
+    {
+        (void)monitors;
+        SetDesktopWallpaper(path);
+    }
+
+    // Makes the image of the whole virtual desktop (TMonitorPictures::Spanned) the wallpaper,
+    // spanned over the monitors.
+    virtual void SetSpannedWallpaper(const std::string& path) { SetDesktopWallpaper(path); }
 
     // The part of the primary display that panels and bars leave free (the work area), in
     // physical pixels from the display's top-left corner; nullopt where it is the whole display

@@ -26,6 +26,9 @@ PACKAGES=(
     libical-dev libical3 tzdata
     # the X server's monitor names, by which XFCE keys each monitor's backdrop
     libxcb-randr0-dev
+    # several monitors: xrandr sets the X server's monitors in the tests; feh and a headless sway
+    # (grim for its screenshots) are desktops that take one picture per monitor
+    x11-xserver-utils feh sway grim
 )
 
 missing=()

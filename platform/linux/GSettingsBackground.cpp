@@ -92,8 +92,10 @@ bool GSettingsSetWallpaper(TRouteContext& context, const TGSettingsBackground& d
     };
     // All the keys or none: a refused one drops those before it. The desktop redraws once.
     settings.Delay();
-    if (!set("picture-options", QStringLiteral("stretched")) || !set(desktop.PictureKey, picture))
-        return false;
+    // An image of the whole virtual desktop is spanned over the monitors, each part 1:1.
+    const QString options =
+        context.Spanned ? QStringLiteral("spanned") : QStringLiteral("stretched");
+    if (!set("picture-options", options) || !set(desktop.PictureKey, picture)) return false;
     // GNOME 42 and later show picture-uri-dark in the dark style: the dark picture where the
     // route was given one, else the same.
     const QByteArray dark = QByteArray(desktop.PictureKey) + "-dark";

@@ -96,6 +96,17 @@ public:
     void SetDesktopWallpaper(const std::string& path) override;
     // Both pictures go into the one fresh folder; the dark one keeps its own name.
     void SetDesktopWallpapers(const std::string& path, const std::string& darkPath) override;
+    // Each monitor's picture, and the primary's for the route's own use, go into one fresh
+    // folder; the desktop's route hands each to its monitor.
+    void SetMonitorWallpapers(const std::string& path,
+                              const std::vector<TMonitorWallpaper>& monitors) override;
+    void SetSpannedWallpaper(const std::string& path) override;
+    // Qt's screens, their sizes in physical pixels.
+    std::vector<TMonitor> Monitors() override;
+    // The desktop's own answer (sway's outputs), else the X server's RandR monitors.
+    std::vector<TMonitor> DesktopMonitors() override;
+    // Per monitor where the session's route hands pictures to monitors one by one.
+    TMonitorPictures MonitorPictures() override;
     std::optional<TPicturePlacement> CurrentPlacement() override;
     std::optional<std::string> CurrentDarkWallpaper() override;
     // The desktop's background colour where it has one (the GNOME family, Cinnamon, MATE),
@@ -118,7 +129,17 @@ public:
 private:
     // The part of SetDesktopWallpaper done under the refresh lock: the copy and the route. The
     // reason it failed, else nullopt.
-    std::optional<QString> HandOver(const QString& source, const QString& darkSource);
+    // The monitors' pictures, where given, go to the route's SetEach; spanned tells Set that
+    // the picture covers the whole virtual desktop.
+    struct THandOver {
+        QString Source;
+        QString DarkSource;
+        std::optional<std::vector<TMonitorWallpaper>> Monitors;
+        bool Spanned = false;
+    };
+    std::optional<QString> HandOver(const THandOver& what);
+    // SetDesktopWallpapers' steps for every kind of hand-over.
+    void Hand(const THandOver& what);
 
     std::optional<std::uint32_t> FDesktopColor;
     std::unique_ptr<TRefreshLock> FLock; // while BeginRefresh holds it

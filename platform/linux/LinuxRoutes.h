@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QHash>
 #include <QMap>
+#include <QPoint>
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QSize>
@@ -16,6 +17,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 // The outcome of one external program: its output, or one line saying what failed.
 struct TRun {
@@ -72,9 +74,19 @@ public:
     // The picture for the desktop's dark style where it differs from the one Set is handed;
     // empty for the same picture in both styles.
     QString DarkPicture;
+    // Set is handed one image of the whole virtual desktop, which the desktop spans over its
+    // monitors.
+    bool Spanned = false;
 
 private:
     QHash<QStringList, TRun> FAnswered;
+};
+
+// A monitor's picture as a route hands it over.
+struct TMonitorPicture {
+    QString Monitor;
+    QPoint Position; // the monitor's top-left corner in the virtual desktop
+    QString Path;
 };
 
 struct TDesktopRoute {
@@ -95,6 +107,13 @@ struct TDesktopRoute {
     std::optional<TPicturePlacement> (*Placement)(TRouteContext& context) = nullptr;
     // The picture of the desktop's dark style where it differs from its light one.
     std::optional<QString> (*CurrentDark)(TRouteContext& context) = nullptr;
+    // Where the desktop takes one picture per monitor: hands each its own (the primary's
+    // picture first for any monitor not listed); null where it takes one spanned image, which
+    // Set is then handed with the context's Spanned set.
+    bool (*SetEach)(TRouteContext& context, const QString& primary,
+                    const QList<TMonitorPicture>& pictures) = nullptr;
+    // The monitors as the desktop itself tells them; null where it cannot.
+    std::vector<TMonitor> (*Monitors)(TRouteContext& context) = nullptr;
 };
 
 // The route of the session's desktop, tried in the table's order; the fallback (feh on the X11
@@ -115,6 +134,11 @@ bool X11DesktopWindowExists();
 // The X server's monitors by their output names ("eDP-1", "HDMI-1"), the primary one first;
 // empty without an X11 display.
 QStringList X11MonitorNames();
+// The same monitors with their places and sizes.
+std::vector<TMonitor> X11Monitors();
+// The active outputs of sway's get_outputs answer, in physical pixels; the primary one is the
+// output at the origin of the layout, else the first.
+std::vector<TMonitor> SwayMonitors(const QByteArray& outputs);
 
 // A key file (GKeyFile's or KDE's format): its groups as written ("[Desktop]") and their keys,
 // values unescaped; empty when it cannot be read.

@@ -108,7 +108,7 @@ bool X11DesktopWindowExists()
     return false;
 }
 
-QStringList X11MonitorNames()
+std::vector<TMonitor> X11Monitors()
 {
     const TDisplay display;
     if (!display.Screen) return {};
@@ -117,19 +117,34 @@ QStringList X11MonitorNames()
     const TReply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(
         c, xcb_randr_get_monitors(c, display.Screen->root, 1), nullptr));
     if (!reply) return {};
-    QStringList names;
+    std::vector<TMonitor> monitors;
     for (xcb_randr_monitor_info_iterator_t it =
              xcb_randr_get_monitors_monitors_iterator(reply.get());
          it.rem; xcb_randr_monitor_info_next(&it)) {
         const TReply<xcb_get_atom_name_reply_t> name(
             xcb_get_atom_name_reply(c, xcb_get_atom_name(c, it.data->name), nullptr));
-        if (!name) continue;
-        const QString text = QString::fromUtf8(xcb_get_atom_name_name(name.get()),
-                                               xcb_get_atom_name_name_length(name.get()));
-        if (it.data->primary)
-            names.prepend(text);
+        TMonitor monitor;
+        if (name)
+            monitor.Name.assign(xcb_get_atom_name_name(name.get()),
+                                std::size_t(xcb_get_atom_name_name_length(name.get())));
+        monitor.Left = it.data->x;
+        monitor.Top = it.data->y;
+        monitor.Width = it.data->width;
+        monitor.Height = it.data->height;
+        monitor.Primary = it.data->primary != 0;
+        // The primary one first, as X11's heads (Xinerama) count them.
+        if (monitor.Primary)
+            monitors.insert(monitors.begin(), std::move(monitor));
         else
-            names.append(text);
+            monitors.push_back(std::move(monitor));
     }
+    return monitors;
+}
+
+QStringList X11MonitorNames()
+{
+    QStringList names;
+    for (const TMonitor& monitor : X11Monitors())
+        names << QString::fromStdString(monitor.Name);
     return names;
 }

@@ -222,14 +222,30 @@ void TLinuxDesktop::SetDesktopWallpaper(const std::string& path)
 
 void TLinuxDesktop::SetDesktopWallpapers(const std::string& path, const std::string& darkPath)
 {
+    Hand({QFile::decodeName(QByteArray::fromStdString(path)),
+          QFile::decodeName(QByteArray::fromStdString(darkPath)), std::nullopt, false});
+}
+
+void TLinuxDesktop::SetMonitorWallpapers(const std::string& path,
+                                         const std::vector<TMonitorWallpaper>& monitors)
+{
+    Hand({QFile::decodeName(QByteArray::fromStdString(path)), QString(), monitors, false});
+}
+
+void TLinuxDesktop::SetSpannedWallpaper(const std::string& path)
+{
+    Hand({QFile::decodeName(QByteArray::fromStdString(path)), QString(), std::nullopt, true});
+}
+
+void TLinuxDesktop::Hand(const THandOver& what)
+{
     FWallpaperFailed = false;
     // The notice waits for the user's OK: it comes after the lock is let go, so that no other
     // refresh waits for that click.
     const std::optional<QString> failure = [&]() -> std::optional<QString> {
         const TRefreshHold hold(*this);
         if (!hold.Held()) return QString::fromStdString(hold.Failure());
-        return HandOver(QFile::decodeName(QByteArray::fromStdString(path)),
-                        QFile::decodeName(QByteArray::fromStdString(darkPath)));
+        return HandOver(what);
     }();
     if (!failure) return;
     // The notice is one line, whatever line breaks the paths or a program's output hold.
@@ -260,8 +276,10 @@ void TLinuxDesktop::EndRefresh()
     if (FHolds > 0 && --FHolds == 0) FLock.reset();
 }
 
-std::optional<QString> TLinuxDesktop::HandOver(const QString& source, const QString& darkSource)
+std::optional<QString> TLinuxDesktop::HandOver(const THandOver& what)
 {
+    const QString& source = what.Source;
+    const QString& darkSource = what.DarkSource;
     RemoveStaleCopies(CopiesFolder());
 
     const TDesktopRoute& route = SessionRoute();
@@ -299,6 +317,16 @@ std::optional<QString> TLinuxDesktop::HandOver(const QString& source, const QStr
         darkSource.isEmpty() ? QString() : fresh.filePath(QFileInfo(darkSource).fileName());
     if (!darkCopy.isEmpty() && darkCopy != copy)
         if (std::optional<QString> failure = place(darkSource, darkCopy)) return failure;
+    QList<TMonitorPicture> monitorCopies;
+    for (const TMonitorWallpaper& monitor :
+         what.Monitors.value_or(std::vector<TMonitorWallpaper>())) {
+        const QString from = QFile::decodeName(QByteArray::fromStdString(monitor.Path));
+        const QString to = fresh.filePath(QFileInfo(from).fileName());
+        if (to != copy)
+            if (std::optional<QString> failure = place(from, to)) return failure;
+        monitorCopies.append(
+            {QString::fromStdString(monitor.Monitor), QPoint(monitor.Left, monitor.Top), to});
+    }
 
     if (!Mark(fresh.path(), GivenMark))
         return QStringLiteral("cannot write in %1").arg(fresh.path());
@@ -308,7 +336,10 @@ std::optional<QString> TLinuxDesktop::HandOver(const QString& source, const QStr
     // refresh sets it; until then every copy it names stays.
     TRouteContext context(ProcessTimeoutMs);
     if (darkCopy != copy) context.DarkPicture = darkCopy;
-    if (!route.Set(context, copy)) {
+    context.Spanned = what.Spanned;
+    const bool taken = what.Monitors && route.SetEach ? route.SetEach(context, copy, monitorCopies)
+                                                      : route.Set(context, copy);
+    if (!taken) {
         if (known) return context.Failure;
         // Most often a refresh that came before the session told its desktop (a timer at
         // log-on): the empty variable says so.
@@ -342,6 +373,43 @@ std::uint32_t TLinuxDesktop::DesktopColor()
                                   : 0;
     FDesktopColor = color;
     return color;
+}
+
+std::vector<TMonitor> TLinuxDesktop::Monitors()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {};
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    std::vector<TMonitor> monitors;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        // Qt keeps a screen's top-left corner in the window system's own coordinates and its
+        // size in device-independent pixels.
+        const qreal ratio = screen->devicePixelRatio();
+        TMonitor monitor;
+        monitor.Name = screen->name().toStdString();
+        monitor.Left = screen->geometry().left();
+        monitor.Top = screen->geometry().top();
+        monitor.Width = qRound(screen->size().width() * ratio);
+        monitor.Height = qRound(screen->size().height() * ratio);
+        monitor.Scale = ratio;
+        monitor.Primary = screen == primary;
+        monitors.push_back(std::move(monitor));
+    }
+    return monitors;
+}
+
+std::vector<TMonitor> TLinuxDesktop::DesktopMonitors()
+{
+    if (const TDesktopRoute& route = SessionRoute(); route.Monitors) {
+        TRouteContext context(ProcessTimeoutMs);
+        if (std::vector<TMonitor> monitors = route.Monitors(context); !monitors.empty())
+            return monitors;
+    }
+    return X11Monitors();
+}
+
+TMonitorPictures TLinuxDesktop::MonitorPictures()
+{
+    return SessionRoute().SetEach ? TMonitorPictures::PerMonitor : TMonitorPictures::Spanned;
 }
 
 TScreenSize TLinuxDesktop::PrimaryScreenSize()

@@ -46,6 +46,42 @@ bool Set(TRouteContext& context, const QString& path)
     return context.Fail(apply.Failure + QStringLiteral("; ") + shell.Failure);
 }
 
+// Each screen's desktop containment gets the picture of the monitor at its place, through the
+// shell's scripting interface; a screen not listed gets the primary's.
+bool SetEach(TRouteContext& context, const QString& path, const QList<TMonitorPicture>& pictures)
+{
+    QString places;
+    for (const TMonitorPicture& picture : pictures)
+        places += QStringLiteral("[%1, %2, '%3'],")
+                      .arg(picture.Position.x())
+                      .arg(picture.Position.y())
+                      .arg(FileUriFromPath(picture.Path));
+    // The URIs hold no quote or backslash after percent-encoding.
+    const QString script =
+        QStringLiteral(
+            "var places = [%1];\n"
+            "var all = desktops();\n"
+            "for (var i = 0; i < all.length; i++) {\n"
+            "    var d = all[i];\n"
+            "    var uri = '%2';\n"
+            "    if (d.screen >= 0) {\n"
+            "        var g = screenGeometry(d.screen);\n"
+            "        for (var p = 0; p < places.length; p++)\n"
+            "            if (places[p][0] == g.x && places[p][1] == g.y) uri = places[p][2];\n"
+            "    }\n"
+            "    d.wallpaperPlugin = 'org.kde.image';\n"
+            "    d.currentConfigGroup = ['Wallpaper', 'org.kde.image', 'General'];\n"
+            "    d.writeConfig('Image', uri);\n"
+            "}\n")
+            .arg(places, FileUriFromPath(path));
+    return context.Ok(context.Run(
+        QStringLiteral("dbus-send"),
+        {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+         QStringLiteral("--dest=org.kde.plasmashell"), QStringLiteral("--type=method_call"),
+         QStringLiteral("/PlasmaShell"), QStringLiteral("org.kde.PlasmaShell.evaluateScript"),
+         QStringLiteral("string:") + script}));
+}
+
 // A KDE configuration file: its groups ("[Containments][1][General]") and their keys.
 using TKdeConfig = TKeyFile;
 
@@ -187,4 +223,5 @@ std::optional<QColor> Color(TRouteContext&)
 
 } // namespace
 
-extern const TDesktopRoute KdeRoute{"KDE", Detect, Set, Current, Color, nullptr, Placement};
+extern const TDesktopRoute KdeRoute{"KDE",   Detect,    Set,     Current, Color,
+                                    nullptr, Placement, nullptr, SetEach};

@@ -14,9 +14,11 @@ bool Detect(const TSession& session)
 
 bool Set(TRouteContext& context, const QString& path)
 {
-    return context.Ok(
-        context.Run(QStringLiteral("pcmanfm"), {QStringLiteral("--set-wallpaper=") + path,
-                                                QStringLiteral("--wallpaper-mode=stretch")}));
+    return context.Ok(context.Run(QStringLiteral("pcmanfm"),
+                                  {QStringLiteral("--set-wallpaper=") + path,
+                                   // "screen" stretches one image over all the monitors together.
+                                   context.Spanned ? QStringLiteral("--wallpaper-mode=screen")
+                                                   : QStringLiteral("--wallpaper-mode=stretch")}));
 }
 
 // pcmanfm's desktop settings of LXDE's profile (its first screen), the user's or the system's.

@@ -19,6 +19,13 @@ bool Set(TRouteContext& context, const QString& path)
                                                    QStringLiteral("--wallpaper-mode=stretch")}));
 }
 
+// pcmanfm-qt stretches its one picture over each screen and spans none: every screen shows the
+// primary monitor's picture.
+bool SetEach(TRouteContext& context, const QString& primary, const QList<TMonitorPicture>&)
+{
+    return Set(context, primary);
+}
+
 // pcmanfm-qt's desktop settings of LXQt's profile, the user's or the system's.
 std::optional<TPlacedPicture> Background(TRouteContext&)
 {
@@ -46,5 +53,5 @@ using TSteps = TPlacedSteps<Background>;
 
 } // namespace
 
-extern const TDesktopRoute LxqtRoute{"LXQt",  Detect,           Set, TSteps::Current, nullptr,
-                                     nullptr, TSteps::Placement};
+extern const TDesktopRoute LxqtRoute{
+    "LXQt", Detect, Set, TSteps::Current, nullptr, nullptr, TSteps::Placement, nullptr, SetEach};

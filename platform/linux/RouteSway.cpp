@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace
@@ -34,13 +35,43 @@ std::optional<QString> SwayQuoted(const QString& path)
     return out + QStringLiteral("'\"");
 }
 
-bool Set(TRouteContext& context, const QString& path)
+// The picture of one output, or of every output ("*").
+bool SetOutput(TRouteContext& context, const QString& output, const QString& path)
 {
     const std::optional<QString> quoted = SwayQuoted(path);
     if (!quoted) return context.Fail(QStringLiteral("swaymsg cannot take the path %1").arg(path));
-    return context.Ok(context.Run(QStringLiteral("swaymsg"),
-                                  {QStringLiteral("output"), QStringLiteral("*"),
-                                   QStringLiteral("bg"), *quoted, QStringLiteral("fill")}));
+    // An output's name is no shell word to sway: plain double quotes keep it one argument.
+    const bool plain = std::none_of(output.begin(), output.end(), [](QChar c) {
+        return c == u'"' || c == u'$' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f;
+    });
+    if (!plain || output.isEmpty())
+        return context.Fail(QStringLiteral("swaymsg cannot take the output %1").arg(output));
+    return context.Ok(
+        context.Run(QStringLiteral("swaymsg"),
+                    {QStringLiteral("output"), output == u'*' ? output : u'"' + output + u'"',
+                     QStringLiteral("bg"), *quoted, QStringLiteral("fill")}));
+}
+
+bool Set(TRouteContext& context, const QString& path)
+{
+    return SetOutput(context, QStringLiteral("*"), path);
+}
+
+// An output sway adds later shows the primary's picture until the next refresh.
+bool SetEach(TRouteContext& context, const QString& primary, const QList<TMonitorPicture>& pictures)
+{
+    if (!SetOutput(context, QStringLiteral("*"), primary)) return false;
+    for (const TMonitorPicture& picture : pictures)
+        if (!SetOutput(context, picture.Monitor, picture.Path)) return false;
+    return true;
+}
+
+std::vector<TMonitor> Monitors(TRouteContext& context)
+{
+    const TRun run =
+        context.Run(QStringLiteral("swaymsg"),
+                    {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_outputs")});
+    return run.Ok ? SwayMonitors(run.Out.toUtf8()) : std::vector<TMonitor>();
 }
 
 // The current mode of the focused output, else of the first active one.
@@ -61,6 +92,38 @@ std::optional<QSize> Screen(TRouteContext& context)
     }
     return first;
 }
+
+} // namespace
+
+std::vector<TMonitor> SwayMonitors(const QByteArray& outputs)
+{
+    std::vector<TMonitor> monitors;
+    for (const QJsonValue output : QJsonDocument::fromJson(outputs).array()) {
+        if (!output[QLatin1String("active")].toBool()) continue;
+        const QJsonObject rect = output[QLatin1String("rect")].toObject();
+        // The rectangle is in the layout's logical pixels, turned as the output is; the
+        // picture wants its physical ones.
+        const double scale = output[QLatin1String("scale")].toDouble(1);
+        TMonitor monitor;
+        monitor.Name = output[QLatin1String("name")].toString().toStdString();
+        monitor.Left = rect[QLatin1String("x")].toInt();
+        monitor.Top = rect[QLatin1String("y")].toInt();
+        monitor.Width = qRound(rect[QLatin1String("width")].toInt() * scale);
+        monitor.Height = qRound(rect[QLatin1String("height")].toInt() * scale);
+        monitor.Scale = scale > 0 ? scale : 1;
+        if (monitor.Width <= 0 || monitor.Height <= 0) continue;
+        monitors.push_back(std::move(monitor));
+    }
+    // sway has no primary output: the one at the layout's origin stands for it.
+    auto primary = std::find_if(monitors.begin(), monitors.end(),
+                                [](const TMonitor& m) { return m.Left == 0 && m.Top == 0; });
+    if (primary == monitors.end()) primary = monitors.begin();
+    if (primary != monitors.end()) primary->Primary = true;
+    return monitors;
+}
+
+namespace
+{
 
 // The picture of the user's running swaybg (sway starts one for its outputs' backgrounds).
 std::optional<TPlacedPicture> RunningSwaybg()
@@ -101,5 +164,6 @@ using TSteps = TPlacedSteps<Background>;
 
 } // namespace
 
-extern const TDesktopRoute SwayRoute{"sway", Detect,           Set, TSteps::Current, nullptr,
-                                     Screen, TSteps::Placement};
+extern const TDesktopRoute SwayRoute{
+    "sway",  Detect,  Set,     TSteps::Current, nullptr, Screen, TSteps::Placement,
+    nullptr, SetEach, Monitors};

@@ -195,7 +195,8 @@ QStringList NamesOf(const std::vector<std::pair<QString, TXfconfd::TVariant>>& p
     return names;
 }
 
-bool Set(TRouteContext& context, const QString& path)
+// Each backdrop gets the picture of its monitor, the primary's where that has none of its own.
+bool SetEach(TRouteContext& context, const QString& path, const QList<TMonitorPicture>& pictures)
 {
     TXfconfd xfconfd;
     if (!xfconfd.Connected(context)) return false;
@@ -214,8 +215,11 @@ bool Set(TRouteContext& context, const QString& path)
     }
     if (properties.isEmpty())
         return context.Fail(QStringLiteral("xfconfd lists no backdrop image"));
-    const QByteArray picture = path.toUtf8();
     for (const QString& property : properties) {
+        QByteArray picture = path.toUtf8();
+        for (const TMonitorPicture& own : pictures)
+            if (property.contains(QStringLiteral("/monitor") + own.Monitor + u'/'))
+                picture = own.Path.toUtf8();
         // 3 is "stretched": the screen-sized picture shows 1:1. Set first: the backdrop is
         // drawn again as its picture changes.
         if (!xfconfd.Set(context, Sibling(property, "image-style"), Gio()->variant_new_int32(3)) ||
@@ -223,6 +227,11 @@ bool Set(TRouteContext& context, const QString& path)
             return false;
     }
     return true;
+}
+
+bool Set(TRouteContext& context, const QString& path)
+{
+    return SetEach(context, path, {});
 }
 
 // Every backdrop property, and the last-image of the backdrop the live monitor shows.
@@ -274,4 +283,5 @@ std::optional<TPicturePlacement> Placement(TRouteContext& context)
 
 } // namespace
 
-extern const TDesktopRoute XfceRoute{"XFCE", Detect, Set, Current, Color, nullptr, Placement};
+extern const TDesktopRoute XfceRoute{"XFCE",  Detect,    Set,     Current, Color,
+                                     nullptr, Placement, nullptr, SetEach};

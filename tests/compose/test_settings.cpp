@@ -121,6 +121,7 @@ void TestSettings::emptyKeyReadsDefaultsInOrder()
         "R Calendar-ICal",
         "R Calendar-MarkEvents",
         "R Calendar-ShowNames",
+        "R Calendar-Monitor",
     };
     QCOMPARE(key.Log, expected);
 
