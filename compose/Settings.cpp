@@ -145,13 +145,8 @@ void SaveSettings(TRegIniFile& key, const TSavedSettings& v)
     boolean("Calendar-5days", v.FiveDays);
     text("Calendar-FontStyle", FontStyleText(v.Font.Bold, v.Font.Italic));
     text("Calendar-Language", v.Language);
-    // The calendar sources and the two options that go with them are written only when they
-    // change what is stored, so that a store without them keeps exactly its keys.
-    const QString sources = v.CalendarSources.join(u'\n');
-    if (sources != ReadText(key, "Calendar-ICal", QString())) text("Calendar-ICal", sources);
-    if (v.MarkEvents != key.ReadBool("Calendar-MarkEvents", false))
-        boolean("Calendar-MarkEvents", v.MarkEvents);
-    if (v.ShowNames != key.ReadBool("Calendar-ShowNames", false))
-        boolean("Calendar-ShowNames", v.ShowNames);
+    if (v.CalendarSources) text("Calendar-ICal", v.CalendarSources->join(u'\n'));
+    if (v.MarkEvents) boolean("Calendar-MarkEvents", *v.MarkEvents);
+    if (v.ShowNames) boolean("Calendar-ShowNames", *v.ShowNames);
     Check(key.EndUpdate(), "FirstWeekDay");
 }

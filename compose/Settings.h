@@ -69,9 +69,11 @@ struct TSavedSettings {
     int Style = 0; // item index of cbStyle (-1 without a selection)
     bool FiveDays = false;
     QString Language;
-    QStringList CalendarSources;
-    bool MarkEvents = false;
-    bool ShowNames = false;
+    // Written after the others, each only when set: the window sets those that differ from
+    // what it read, so that a store without them keeps exactly its keys.
+    std::optional<QStringList> CalendarSources;
+    std::optional<bool> MarkEvents;
+    std::optional<bool> ShowNames;
 };
 
 // The file-name part of a wallpaper path: the text after its last path separator ("/" on

@@ -10,6 +10,7 @@
 #include "Settings.h"
 #include "Wallpaper.h"
 #include "uAbout.h"
+#include "uCalendars.h"
 #include "uEditHDays.h"
 
 #include <QCheckBox>
@@ -47,7 +48,7 @@ constexpr int kPanelFrame = 7;
 // The option column as designed: the panel's width, and the scroll box's content (whose right
 // margin the designed controls keep).
 constexpr int kConfigDesignWidth = 137;
-constexpr QSize kColumnDesign(121, 617);
+constexpr QSize kColumnDesign(121, 697);
 constexpr int kColumnMargin = 8;
 // The style box's items as built; shown in the chosen language.
 const QStringList kStyleItems = {QStringLiteral("Vertical"), QStringLiteral("Horizontal")};
@@ -340,6 +341,9 @@ void TMainForm::CreateComponents()
     lLang = label("lLang", "Language", 8, 536);
     cbLanguage = combo("cbLanguage", 552);
     bAbout = button("bAbout", "About...", 8, 584);
+    chNames = check("chNames", "Show holiday names", 616, 105, false);
+    chEvents = check("chEvents", "Mark days with events", 640, 105, false);
+    bCalendars = button("bCalendars", "Calendars...", 8, 664);
 
     OpenPicDialog = Named(new TOpenPictureDialog(this), "OpenPicDialog");
     FontDialog = Named(new TFontDialog(this), "FontDialog");
@@ -456,6 +460,9 @@ void TMainForm::ConnectHandlers()
     on(bHolidays, &QPushButton::clicked, &TMainForm::bHolidaysClick);
     on(bAbout, &QPushButton::clicked, &TMainForm::bAboutClick);
     on(cbLanguage, &QComboBox::editTextChanged, &TMainForm::cbLanguageChange);
+    on(chNames, &QCheckBox::toggled, &TMainForm::chNamesClick);
+    on(chEvents, &QCheckBox::toggled, &TMainForm::ReloadHolidays);
+    on(bCalendars, &QPushButton::clicked, &TMainForm::bCalendarsClick);
 
     connect(Splitter1, &QSplitter::splitterMoved, this, [this](int pos, int) {
         // Dragged to the snap width or less, the column shuts; otherwise it takes the width
@@ -512,6 +519,11 @@ void TMainForm::FormCreate()
         cbStyle->setCurrentIndex(s.Style >= 0 && s.Style < cbStyle->count() ? s.Style : -1);
     }
     ch5days->setChecked(s.FiveDays);
+    FCalendarSources = s.CalendarSources;
+    FStoredCalendarOptions = s;
+    FCalendarNotices = start.Notices;
+    chNames->setChecked(s.ShowNames);
+    chEvents->setChecked(s.MarkEvents);
 
     {
         const QSignalBlocker blockHoliday(cbHoliday);
@@ -625,6 +637,12 @@ void TMainForm::SaveSettings()
     v.Style = ComboItemIndex(cbStyle);
     v.FiveDays = ch5days->isChecked();
     v.Language = cbLanguage->currentText();
+    if (FCalendarSources != FStoredCalendarOptions.CalendarSources)
+        v.CalendarSources = FCalendarSources;
+    if (chEvents->isChecked() != FStoredCalendarOptions.MarkEvents)
+        v.MarkEvents = chEvents->isChecked();
+    if (chNames->isChecked() != FStoredCalendarOptions.ShowNames)
+        v.ShowNames = chNames->isChecked();
     const std::unique_ptr<TRegIniFile> key = FPlatform.OpenKey();
     ::SaveSettings(*key, v);
 }
@@ -862,9 +880,40 @@ void TMainForm::bHolidaysClick()
     if (HolidayEditor()->exec() != QDialog::Accepted) return;
     // The list just saved is shown at once, as the next start and the refresh would show it; a
     // list removed meanwhile leaves no holidays.
+    ReloadHolidays();
+}
+
+void TMainForm::ReloadHolidays()
+{
+    if (!isVisible()) return;
     FCalendar->HolidayList.Clear();
+    FCalendar->ExtraHolidays.clear();
     FCalendar->SetHollyDays(QStringLiteral("hdays.txt"));
+    TSettings s;
+    s.CalendarSources = FCalendarSources;
+    s.MarkEvents = chEvents->isChecked();
+    s.ShowNames = chNames->isChecked();
+    FCalendarNotices.clear();
+    ApplyCalendarSources(*FCalendar, s, FCalendarNotices);
     ReRender();
+    // The block may have grown with the names: it stays wholly on the screen.
+    PlaceCalendar(FCalendarLeft, FCalendarTop);
+}
+
+void TMainForm::chNamesClick()
+{
+    if (!isVisible()) return;
+    FCalendar->ShowNames = chNames->isChecked();
+    ReRender();
+    PlaceCalendar(FCalendarLeft, FCalendarTop);
+}
+
+void TMainForm::bCalendarsClick()
+{
+    TCalendarsForm form(FCalendarSources, FCalendarNotices, this);
+    if (form.exec() != QDialog::Accepted) return;
+    FCalendarSources = form.Sources();
+    ReloadHolidays();
 }
 
 void TMainForm::bAboutClick()

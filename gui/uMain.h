@@ -2,6 +2,7 @@
 // The main window: the option column, the live preview of the whole screen, start-up from the
 // stored settings and the close question.
 
+#include "Settings.h"
 #include "Widgets.h"
 #include "uBMPCal.h"
 
@@ -115,6 +116,13 @@ public:
     QLabel* lLang = nullptr;
     QComboBox* cbLanguage = nullptr;
     QPushButton* bAbout = nullptr;
+    // The calendar sources and the two options that go with them.
+    QCheckBox* chNames = nullptr;
+    QCheckBox* chEvents = nullptr;
+    QPushButton* bCalendars = nullptr;
+    QStringList FCalendarSources;
+    QStringList FCalendarNotices;     // the last reading's lines, shown in the sources' dialog
+    TSettings FStoredCalendarOptions; // the sources and their options as read at start
 
     TOpenPictureDialog* OpenPicDialog = nullptr;
     TFontDialog* FontDialog = nullptr;
@@ -184,6 +192,8 @@ public slots:
     void bHolidaysClick();
     void bAboutClick();
     void cbLanguageChange();
+    void chNamesClick();
+    void bCalendarsClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -197,6 +207,8 @@ private:
     // Puts the calendar's top-left corner there, kept wholly on the screen, and recomposes.
     void PlaceCalendar(int left, int top);
     void ReRender();
+    // Reads hdays.txt and the calendar sources anew into the calendar and recomposes.
+    void ReloadHolidays();
     // Runs a handler body; an error goes to the error box, or to the start-up errors while the
     // window is being created. Nothing crosses the event loop.
     void Guarded(const std::function<void()>& body);

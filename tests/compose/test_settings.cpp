@@ -82,6 +82,7 @@ private slots:
     void saveWritesSeventeenValuesInOrder();
     void saveThenReadKeepsValues();
     void saveReportsRefusedValue_data();
+    void calendarSources();
     void saveReportsRefusedValue();
 };
 
@@ -112,6 +113,9 @@ void TestSettings::emptyKeyReadsDefaultsInOrder()
         "R Calendar-Language",
         "R Calendar-Style",
         "R Calendar-5days",
+        "R Calendar-ICal",
+        "R Calendar-MarkEvents",
+        "R Calendar-ShowNames",
     };
     QCOMPARE(key.Log, expected);
 
@@ -488,6 +492,34 @@ void TestSettings::saveReportsRefusedValue()
     }
     QCOMPARE(key.Log.size(), writes);
     QVERIFY(key.Log.last().startsWith(QStringLiteral("W %1=").arg(refused)));
+}
+
+// The calendar sources and their options: absent, they read as none and off and a save leaves
+// them out; set, they are written after the others and read back.
+void TestSettings::calendarSources()
+{
+    TRecordingKey key;
+    SaveSettings(key, TSavedSettings());
+    for (const char* name : {"Calendar-ICal", "Calendar-MarkEvents", "Calendar-ShowNames"})
+        QVERIFY2(!key.Values.count(name), name);
+    TSettings s = ReadSettings(key, ScreenWidth, SystemCharset);
+    QCOMPARE(s.CalendarSources, QStringList());
+    QVERIFY(!s.MarkEvents);
+    QVERIFY(!s.ShowNames);
+
+    TSavedSettings v;
+    v.CalendarSources = QStringList{QStringLiteral("/home/u/Holidays 2027.ics"),
+                                    QStringLiteral("webcal://example.org/h.ics")};
+    v.ShowNames = true;
+    key.Log.clear();
+    SaveSettings(key, v);
+    QCOMPARE(key.Writes().mid(17), (QStringList{"W Calendar-ICal=/home/u/Holidays 2027.ics\n"
+                                                "webcal://example.org/h.ics",
+                                                "W Calendar-ShowNames=1"}));
+    s = ReadSettings(key, ScreenWidth, SystemCharset);
+    QCOMPARE(s.CalendarSources, *v.CalendarSources);
+    QVERIFY(!s.MarkEvents);
+    QVERIFY(s.ShowNames);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
