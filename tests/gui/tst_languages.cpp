@@ -67,6 +67,16 @@ const QStringList AllTexts = {
     "Vertical",
     "Horizontal",
     "Edit your holidays...",
+    "Show holiday names",
+    "Mark days with events",
+    "Calendars...",
+    "Calendar files and subscriptions",
+    "Add file...",
+    "Add address...",
+    "Remove",
+    "iCalendar files",
+    "Address (https:// or webcal://):",
+    "Only https:// and webcal:// addresses can be subscribed to.",
 };
 
 } // namespace
