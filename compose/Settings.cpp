@@ -119,6 +119,7 @@ TSettings ReadSettings(TRegIniFile& key, int screenWidth, int systemCharset,
     s.CalendarSources = ReadText(key, "Calendar-ICal", QString()).split(u'\n', Qt::SkipEmptyParts);
     s.MarkEvents = key.ReadBool("Calendar-MarkEvents", false);
     s.ShowNames = key.ReadBool("Calendar-ShowNames", false);
+    s.MoreOptions = key.ReadBool("Calendar-MoreOptions", false);
     return s;
 }
 
@@ -182,5 +183,6 @@ void SaveSettings(TRegIniFile& key, const TSavedSettings& v)
     if (v.CalendarSources) text("Calendar-ICal", v.CalendarSources->join(u'\n'));
     if (v.MarkEvents) boolean("Calendar-MarkEvents", *v.MarkEvents);
     if (v.ShowNames) boolean("Calendar-ShowNames", *v.ShowNames);
+    if (v.MoreOptions) boolean("Calendar-MoreOptions", *v.MoreOptions);
     Check(key.EndUpdate(), "FirstWeekDay");
 }

@@ -55,6 +55,8 @@ struct TSettings {
     QStringList CalendarSources;
     bool MarkEvents = false;
     bool ShowNames = false;
+    // The window's "More options" shown open; stored only once the user changed it.
+    bool MoreOptions = false;
     // Whether "CalendarLeft" and "CalendarTop" hold the user's own numbers, not the defaults.
     bool LeftStored = false;
     bool TopStored = false;
@@ -88,6 +90,7 @@ struct TSavedSettings {
     std::optional<QStringList> CalendarSources;
     std::optional<bool> MarkEvents;
     std::optional<bool> ShowNames;
+    std::optional<bool> MoreOptions;
 };
 
 // The file-name part of a wallpaper path: the text after its last path separator ("/" on

@@ -87,6 +87,7 @@ private slots:
     void pickTakesPreviewPixel();
     void pickOutsidePreviewChangesNothing();
     void pickButtonsFormOneGroup();
+    void keyboardReachesEveryControl_data();
     void keyboardReachesEveryControl();
     void keyboardWorksTheColoursAndThePreview();
 
@@ -118,6 +119,8 @@ private slots:
     void closeQuestion_data();
     void closeQuestion();
     void closeSavesControlValues();
+    void moreOptionsStoredOnlyOnceChanged_data();
+    void moreOptionsStoredOnlyOnceChanged();
     void closeStaysOpenWhenSaveFails();
 
     void startupFromStoredValues_data();
@@ -369,20 +372,37 @@ void TestMainForm::pickButtonsFormOneGroup()
     QCOMPARE(downs(), (QList<bool>{false, false, true}));
 }
 
+void TestMainForm::keyboardReachesEveryControl_data()
+{
+    QTest::addColumn<bool>("moreOptions");
+    QTest::newRow("more options shut") << false;
+    QTest::newRow("more options open") << true;
+}
+
 void TestMainForm::keyboardReachesEveryControl()
 {
+    QFETCH(bool, moreOptions);
     TFakePlatform platform;
     TMainForm form(platform);
     ShowWithPreview(form);
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    const QList<QWidget*> controls = {
+    QList<QWidget*> controls = {
         form.bWpOriginal,      form.bFont,          form.ShapeColor,  form.sbPickColorC,
         form.pHollyColor,      form.sbPickColorH,   form.pTodayColor, form.sbPickColorT,
         form.TrackBar,         form.cbFirstWeekDay, form.cbHoliday,   form.bHolidays,
         form.ChBoxToday,       form.rgPosition,     form.bSetWP,      form.ChBoxEnable,
         form.cbStyle,          form.ch5days,        form.cbLanguage,  form.bAbout,
-        form.cbPublicHolidays, form.WPImage};
+        form.cbPublicHolidays, form.bMoreOptions};
+    if (moreOptions) {
+        // Opened by the keyboard; the focus stays where it was.
+        form.bMoreOptions->setFocus();
+        QTest::keyClick(form.bMoreOptions, Qt::Key_Space);
+        QVERIFY(form.MorePane->isVisible());
+        form.bWpOriginal->setFocus();
+        controls << form.chNames << form.chEvents << form.bCalendars;
+    }
+    controls << form.WPImage;
     // The control a focused widget belongs to (a combo box's line, a group's radio button).
     auto control = [&](QWidget* w) {
         while (w && !controls.contains(w))
@@ -1027,6 +1047,42 @@ void TestMainForm::closeSavesControlValues()
     QCOMPARE(saved["Calendar-Style"], std::string("-1"));
     QCOMPARE(saved["Calendar-FontStyle"], std::string(" fsItalic"));
     QCOMPARE(saved["Calendar-Language"], std::string("Klingon"));
+}
+
+void TestMainForm::moreOptionsStoredOnlyOnceChanged_data()
+{
+    QTest::addColumn<QString>("stored"); // empty: no key
+    QTest::addColumn<bool>("click");
+    QTest::addColumn<QString>("written"); // empty: not written
+    QTest::newRow("never touched") << QString() << false << QString();
+    QTest::newRow("opened") << QString() << true << QStringLiteral("1");
+    QTest::newRow("stored open, kept") << QStringLiteral("1") << false << QString();
+    QTest::newRow("stored open, shut") << QStringLiteral("1") << true << QStringLiteral("0");
+}
+
+void TestMainForm::moreOptionsStoredOnlyOnceChanged()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, click);
+    QFETCH(QString, written);
+    TFakePlatform platform;
+    if (!stored.isEmpty()) platform.Store.Values["Calendar-MoreOptions"] = stored.toStdString();
+    TMainForm form(platform);
+    form.AskYesNo = [](QWidget*, const QString&, const QString&) { return true; };
+    ShowWithPreview(form);
+    QCOMPARE(form.MorePane->isVisible(), stored == QStringLiteral("1"));
+    QCOMPARE(form.bMoreOptions->isChecked(), form.MorePane->isVisible());
+    const int shutHeight = form.ColumnPane->height();
+    if (click) QTest::mouseClick(form.bMoreOptions, Qt::LeftButton);
+    // The sections lengthen the column's content, and only they.
+    QCOMPARE(form.ColumnPane->height() > shutHeight, click && stored.isEmpty());
+    platform.Store.Writes.clear();
+    form.close();
+    std::map<std::string, std::string> saved(platform.Store.Writes.begin(),
+                                             platform.Store.Writes.end());
+    QCOMPARE(saved.count("Calendar-MoreOptions"), written.isEmpty() ? 0u : 1u);
+    if (!written.isEmpty())
+        QCOMPARE(QString::fromStdString(saved["Calendar-MoreOptions"]), written);
 }
 
 void TestMainForm::closeStaysOpenWhenSaveFails()
