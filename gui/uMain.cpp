@@ -1033,16 +1033,18 @@ void TMainForm::bHolidaysClick()
 void TMainForm::ReloadHolidays()
 {
     if (!isVisible()) return;
-    FCalendar->HolidayList.Clear();
-    FCalendar->ExtraHolidays.clear();
-    FCalendar->SetHollyDays(QStringLiteral("hdays.txt"));
-    AddRuleHolidays(*FCalendar, PublicHolidaysCode());
-    TSettings s;
+    // The settings the window started with, as its controls and the sources' editor now have
+    // them.
+    TSettings s = FStoredCalendarOptions;
+    s.PublicHolidays = PublicHolidaysCode();
     s.CalendarSources = FCalendarSources;
     s.MarkEvents = chEvents->isChecked();
     s.ShowNames = chNames->isChecked();
+    QList<TComposeError> errors;
     FCalendarNotices.clear();
-    ApplyCalendarSources(*FCalendar, s, FCalendarNotices);
+    LoadHolidays(*FCalendar, s, errors, FCalendarNotices);
+    for (const TComposeError& error : errors)
+        ReportError(error.Text);
     ReRender();
     // The block may have grown with the names: it stays wholly on the screen.
     PlaceCalendar(FCalendarLeft, FCalendarTop);
@@ -1066,9 +1068,7 @@ void TMainForm::bCalendarsClick()
 
 void TMainForm::cbPublicHolidaysChange()
 {
-    if (!isVisible()) return;
-    AddRuleHolidays(*FCalendar, PublicHolidaysCode());
-    ReRender();
+    ReloadHolidays();
 }
 
 QString TMainForm::PublicHolidaysCode() const

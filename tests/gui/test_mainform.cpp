@@ -130,6 +130,8 @@ private slots:
     void startupNoticesInReadingOrder();
     void languageBoxSelectsStoredNameIgnoringCase();
     void languageBoxAppliesEachText();
+    void calendarSourceDaysStayMarked_data();
+    void calendarSourceDaysStayMarked();
     void systemLanguageFromLocale_data();
     void systemLanguageFromLocale();
     void holidayEditorOkShowsTheSavedList_data();
@@ -1372,6 +1374,51 @@ void TestMainForm::holidayEditorOkShowsTheSavedList()
     QVERIFY(!form.HolidayForm->isVisible());
     QCOMPARE(form.FCalendar->HolidayList.Count(), ok ? 1 : 0);
     QCOMPARE(form.FScreenImage != composed, ok);
+}
+
+void TestMainForm::calendarSourceDaysStayMarked_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("country") << QStringLiteral("country");
+    QTest::newRow("holiday editor Ok") << QStringLiteral("holiday editor Ok");
+}
+
+// A calendar file's day stays marked in the preview (and so in "Set Wallpaper") when the
+// country or the holiday list changes.
+void TestMainForm::calendarSourceDaysStayMarked()
+{
+    QFETCH(QString, change);
+    const QDate today = QDate::currentDate();
+    const QDate day = today.addDays(today.day() < 15 ? 3 : -3); // in the month shown
+    QFile ics(FCwd.filePath(QStringLiteral("team.ics")));
+    QVERIFY(ics.open(QIODevice::WriteOnly));
+    ics.write(QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Dorvane tests//EN\r\n"
+                             "BEGIN:VEVENT\r\nUID:team@test\r\nDTSTAMP:20260101T000000Z\r\n"
+                             "DTSTART;VALUE=DATE:%1\r\nDTEND;VALUE=DATE:%2\r\n"
+                             "SUMMARY:Team day\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+                  .arg(day.toString(QStringLiteral("yyyyMMdd")),
+                       day.addDays(1).toString(QStringLiteral("yyyyMMdd")))
+                  .toLatin1());
+    ics.close();
+    TFakePlatform platform;
+    platform.Store.Values["Calendar-ICal"] = ics.fileName().toStdString();
+    // A stored country is offered even where its set is not installed.
+    platform.Store.Values["Calendar-PublicHolidays"] = "DE";
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    QCOMPARE(form.FCalendar->ExtraHolidays.value(day), QStringLiteral("Team day"));
+    if (change == QStringLiteral("country")) {
+        QCOMPARE(form.cbPublicHolidays->currentData().toString(), QStringLiteral("DE"));
+        form.cbPublicHolidays->setCurrentIndex(0); // "None"
+    } else {
+        QTimer::singleShot(0, &form, [&] {
+            form.HolidayForm->Memo1->setPlainText(HolidayInThisMonth());
+            QTest::mouseClick(form.HolidayForm->bOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(form.bHolidays, Qt::LeftButton);
+        QCOMPARE(form.FCalendar->HolidayList.Count(), 1);
+    }
+    QCOMPARE(form.FCalendar->ExtraHolidays.value(day), QStringLiteral("Team day"));
 }
 
 void TestMainForm::systemLanguageFromLocale_data()
