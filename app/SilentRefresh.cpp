@@ -37,20 +37,12 @@ int RunSilent(TDesktopPlatform& platform, const QString& sizeNote)
         }
         if (!c.Settings.Autorun) return 0;
         if (!sizeNote.isEmpty()) tell(sizeNote);
-        // The desktop's dark style gets its picture over the user's dark original, composed
-        // through the same pipeline.
-        std::optional<TComposition> dark;
-        if (!c.Settings.DarkOriginalPath.isEmpty()) {
-            dark = Compose(platform, TComposeKeep::ScreenOnly, TComposeVariant::Dark);
-            if (!dark->Errors.isEmpty()) {
-                tell(dark->Errors.first().LogText());
-                return 1;
-            }
-        }
+        // The desktop's dark style gets the same calendar over the user's dark original.
+        const bool dark = !c.Settings.DarkOriginalPath.isEmpty();
         ApplyWallpaper(
             c.Screen, GeneratedWallpaperPath(), c.Settings.OriginalPath, c.Settings.TileWallpaper,
             c.Settings.WallpaperStyle, platform,
-            dark ? std::optional<TDarkWallpaper>({dark->Screen, dark->Settings.DarkOriginalPath})
+            dark ? std::optional<TDarkWallpaper>({c.DarkScreen, c.Settings.DarkOriginalPath})
                  : std::nullopt);
     } catch (const EDorvaneError& e) {
         tell(e.Text());

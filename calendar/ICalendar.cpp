@@ -5,6 +5,8 @@
 #include <libical/ical.h>
 
 #include <QDateTime>
+#include <QList>
+#include <QMultiMap>
 
 #include <algorithm>
 #include <memory>
@@ -36,11 +38,42 @@ QDate LocalStartDay(const icaltimetype& t, const QTimeZone& zone)
     return QDateTime::fromSecsSinceEpoch(qint64(utc), zone).date();
 }
 
+// A time of a property with its TZID resolved: from the file's own VTIMEZONE, else the zone
+// database's of that name; UTC and floating times stay as they are.
+icaltimetype WithZone(icaltimetype t, icalproperty* property, icalcomponent* event)
+{
+    if (t.zone != nullptr || t.is_date || icaltime_is_utc(t)) return t;
+    icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
+    const char* name = tzid ? icalparameter_get_tzid(tzid) : nullptr;
+    if (name == nullptr) return t;
+    icaltimezone* zone = nullptr;
+    if (icalcomponent* calendar = icalcomponent_get_parent(event))
+        zone = icalcomponent_get_timezone(calendar, name);
+    if (zone == nullptr) zone = icaltimezone_get_builtin_timezone(name);
+    t.zone = zone;
+    return t;
+}
+
+// Whether two starts name the same instance: the same day for dates, the same moment otherwise.
+bool SameInstance(const icaltimetype& a, const icaltimetype& b)
+{
+    if (a.is_date || b.is_date) return DateOf(a) == DateOf(b);
+    const auto moment = [](const icaltimetype& t) {
+        return t.zone ? icaltime_as_timet_with_zone(t, t.zone) : icaltime_as_timet(t);
+    };
+    return moment(a) == moment(b);
+}
+
+// The instances that a component of their own replaces (moved or cancelled): the events with
+// a RECURRENCE-ID, by UID.
+using TOverrides = QMultiMap<QByteArray, icaltimetype>;
+
 class TEventReader
 {
 public:
-    TEventReader(const TEventDayOptions& options, QMap<QDate, QString>& days)
-        : FOptions(options), FDays(days)
+    TEventReader(const TEventDayOptions& options, QMap<QDate, QString>& days,
+                 const TOverrides& overrides)
+        : FOptions(options), FDays(days), FOverrides(overrides)
     {
     }
 
@@ -63,9 +96,17 @@ public:
                 FLength = std::max<qint64>(1, DateOf(start).daysTo(DateOf(end)));
         }
 
-        icalproperty* rrule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
+        // A component that replaces one instance of a series is that instance alone.
+        const bool replacing =
+            icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr;
+        const char* uid = icalcomponent_get_uid(event);
+        FReplaced = replacing || uid == nullptr ? QList<icaltimetype>()
+                                                : FOverrides.values(QByteArray(uid));
+        icalproperty* rrule =
+            replacing ? nullptr : icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
+        if (!replacing) MarkExtraDates(event, start, allDay);
         if (!rrule) {
-            Mark(start, allDay);
+            if (replacing || !Replaced(start)) Mark(start, allDay);
             return;
         }
         const icalrecurrencetype rule = icalproperty_get_rrule(rrule);
@@ -88,12 +129,33 @@ public:
             if (icaltime_is_null_time(next)) break;
             next.zone = start.zone;
             if (DateOf(next) > FOptions.Last.addDays(1)) break;
-            if (icalproperty_recurrence_is_excluded(event, &start, &next)) continue;
+            if (icalproperty_recurrence_is_excluded(event, &start, &next) || Replaced(next))
+                continue;
             Mark(next, allDay);
         }
     }
 
 private:
+    // RDATE: instances beyond the rule's, each a date, a time or a period's start.
+    void MarkExtraDates(icalcomponent* event, icaltimetype start, bool allDay)
+    {
+        for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
+            const icaldatetimeperiodtype value = icalproperty_get_rdate(p);
+            icaltimetype at = icaltime_is_null_time(value.time) ? value.period.start : value.time;
+            if (icaltime_is_null_time(at) || !icaltime_is_valid_time(at)) continue;
+            at = WithZone(at, p, event);
+            if (icalproperty_recurrence_is_excluded(event, &start, &at) || Replaced(at)) continue;
+            Mark(at, allDay);
+        }
+    }
+
+    bool Replaced(const icaltimetype& instance) const
+    {
+        return std::any_of(FReplaced.cbegin(), FReplaced.cend(),
+                           [&](const icaltimetype& id) { return SameInstance(id, instance); });
+    }
+
     void Mark(const icaltimetype& at, bool allDay)
     {
         const QDate first = allDay ? DateOf(at) : LocalStartDay(at, FOptions.LocalZone);
@@ -106,6 +168,8 @@ private:
 
     const TEventDayOptions& FOptions;
     QMap<QDate, QString>& FDays;
+    const TOverrides& FOverrides;
+    QList<icaltimetype> FReplaced; // of the event being read
     QString FName;
     qint64 FLength = 1;
 };
@@ -134,25 +198,36 @@ QMap<QDate, QString> ICalendarDays(const QByteArray& text, const TEventDayOption
     std::unique_ptr<icalcomponent, TComponentFree> root(icalparser_parse_string(text.constData()));
     if (!root) throw EDorvaneError(QStringLiteral("not an iCalendar file"));
 
-    QMap<QDate, QString> days;
-    TEventReader reader(options, days);
-    const auto readCalendar = [&](icalcomponent* calendar) {
-        for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
-             e; e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
-            reader.Read(e);
-    };
+    QList<icalcomponent*> calendars;
     if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
-        readCalendar(root.get());
+        calendars.append(root.get());
     } else {
         // Several calendars in one file come as children of one root.
-        bool any = false;
         for (icalcomponent* c =
                  icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT);
-             c; c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT)) {
-            readCalendar(c);
-            any = true;
-        }
-        if (!any) throw EDorvaneError(QStringLiteral("not an iCalendar file"));
+             c; c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT))
+            calendars.append(c);
+        if (calendars.isEmpty()) throw EDorvaneError(QStringLiteral("not an iCalendar file"));
     }
+    const auto forEachEvent = [&](const auto& read) {
+        for (icalcomponent* calendar : calendars)
+            for (icalcomponent* e =
+                     icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
+                 e; e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
+                read(e);
+    };
+
+    TOverrides overrides;
+    forEachEvent([&](icalcomponent* e) {
+        icalproperty* id = icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY);
+        const char* uid = icalcomponent_get_uid(e);
+        if (id == nullptr || uid == nullptr) return;
+        const icaltimetype at = WithZone(icalproperty_get_recurrenceid(id), id, e);
+        if (!icaltime_is_null_time(at) && icaltime_is_valid_time(at))
+            overrides.insert(QByteArray(uid), at);
+    });
+    QMap<QDate, QString> days;
+    TEventReader reader(options, days, overrides);
+    forEachEvent([&](icalcomponent* e) { reader.Read(e); });
     return days;
 }

@@ -61,7 +61,7 @@ void LoadHolidays(TBMPCalendar& calendar, const TSettings& settings, QList<TComp
     ApplyCalendarSources(calendar, settings, notices);
 }
 
-TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep, TComposeVariant variant)
+TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
 {
     TComposition c;
     const TScreenSize screen = platform.PrimaryScreenSize();
@@ -85,18 +85,22 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep, TComposeVari
     c.Desktop = platform.DesktopColor();
 
     // No file gives no picture: the background is the desktop colour then.
-    const QString& original = variant == TComposeVariant::Dark && !s.DarkOriginalPath.isEmpty()
-                                  ? s.DarkOriginalPath
-                                  : s.OriginalPath;
-    if (OriginalPictureExists(original, c.ScreenSize)) {
-        Step(c.Errors, [&] {
-            try {
-                c.Original = LoadPicture(original, c.ScreenSize);
-            } catch (const EInvalidGraphic& e) {
-                c.Errors.append({e.Text(), original});
-            }
-        });
-    }
+    const auto load = [&](const QString& path) {
+        QImage picture;
+        if (OriginalPictureExists(path, c.ScreenSize)) {
+            Step(c.Errors, [&] {
+                try {
+                    picture = LoadPicture(path, c.ScreenSize);
+                } catch (const EInvalidGraphic& e) {
+                    c.Errors.append({e.Text(), path});
+                }
+            });
+        }
+        return picture;
+    };
+    c.Original = load(s.OriginalPath);
+    const bool dark = !s.DarkOriginalPath.isEmpty();
+    if (dark) c.DarkOriginal = load(s.DarkOriginalPath);
 
     c.Calendar = std::make_unique<TBMPCalendar>();
     TBMPCalendar& calendar = *c.Calendar;
@@ -118,19 +122,25 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep, TComposeVari
     calendar.CalendarColor = s.CalendarColor & 0xFFFFFF;
     calendar.HolidayColor = s.HolidayColor & 0xFFFFFF;
 
-    Step(c.Errors, [&] {
-        // A picture of the screen's size covers it one to one in every position: for the
-        // refresh it becomes the screen image itself instead of being copied into one.
-        if (keep == TComposeKeep::ScreenOnly && c.Original.size() == c.ScreenSize &&
-            c.Original.format() == QImage::Format_RGB32) {
-            c.Screen = std::move(c.Original);
-            c.Original = QImage();
-        } else {
-            c.Screen = UninitializedImage(c.ScreenSize.width(), c.ScreenSize.height());
-            DrawBackground(c.Screen, c.Original, s.TileWallpaper, s.WallpaperStyle, c.Desktop);
-        }
-        calendar.DrawOnto(c.Screen, s.CalendarTop, s.CalendarLeft,
-                          AlphaFromTrackBar(std::clamp(s.Transparency, 0, kTransparencyMax)));
-    });
+    // Both styles' pictures show the same calendar: only the background differs.
+    const auto composeOver = [&](QImage& original, QImage& screen) {
+        Step(c.Errors, [&] {
+            // A picture of the screen's size covers it one to one in every position: for the
+            // refresh it becomes the screen image itself instead of being copied into one.
+            if (keep == TComposeKeep::ScreenOnly && original.size() == c.ScreenSize &&
+                original.format() == QImage::Format_RGB32) {
+                screen = std::move(original);
+                original = QImage();
+            } else {
+                screen = UninitializedImage(c.ScreenSize.width(), c.ScreenSize.height());
+                DrawBackground(screen, original, s.TileWallpaper, s.WallpaperStyle, c.Desktop);
+            }
+            calendar.DrawOnto(screen, s.CalendarTop, s.CalendarLeft,
+                              AlphaFromTrackBar(std::clamp(s.Transparency, 0, kTransparencyMax)));
+        });
+    };
+    composeOver(c.Original, c.Screen);
+    // The window composes its dark picture when it sets one, from the original it keeps.
+    if (dark && keep == TComposeKeep::ScreenOnly) composeOver(c.DarkOriginal, c.DarkScreen);
     return c;
 }

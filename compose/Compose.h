@@ -32,14 +32,15 @@ struct TComposition {
     QImage Original; // the picture as read; null when there is none or it failed
     std::unique_ptr<TBMPCalendar> Calendar; // with its holidays, rendered as far as that went
     QImage Screen;                          // the screen image composed of all the above
-    QList<TComposeError> Errors;            // every step that failed, in the order met
+    // Where the desktop keeps a picture of its own for its dark style (TSettings::
+    // DarkOriginalPath): that original as read, and the same calendar composed over it. The
+    // window keeps the original for its later compositions; the refresh gets the screen image.
+    QImage DarkOriginal;
+    QImage DarkScreen;
+    QList<TComposeError> Errors; // every step that failed, in the order met
     // What went wrong with a calendar source without stopping the composition: one line each.
     QStringList Notices;
 };
-
-// Which of the desktop's pictures is composed: the one of its light (or only) style, or the one
-// of its dark style, over the user's dark original (TSettings::DarkOriginalPath).
-enum class TComposeVariant { Light, Dark };
 
 // What the caller goes on with: the window keeps every part for its later compositions; the
 // refresh wants the screen image only, which may then take over the picture's memory.
@@ -49,8 +50,7 @@ enum class TComposeKeep { Everything, ScreenOnly };
 // the platform's screen size. A failed step is recorded and the others still run, as far as
 // they can without it: a failed picture leaves the desktop colour, failed settings their
 // defaults.
-TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep = TComposeKeep::Everything,
-                     TComposeVariant variant = TComposeVariant::Light);
+TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep = TComposeKeep::Everything);
 // The calendar sources of the settings added to the calendar's days off, and its names option.
 void ApplyCalendarSources(TBMPCalendar& calendar, const TSettings& settings, QStringList& notices);
 // Every source of days off loaded anew into the calendar, as the settings name them: the user's

@@ -672,13 +672,10 @@ void TMainForm::FormCreate()
     FOriginalImage = start.Original.isNull() ? BlankImage(start.ScreenSize, start.Desktop)
                                              : std::move(start.Original);
     if (!s.DarkOriginalPath.isEmpty()) {
-        // The dark style's picture goes through the same composition, over its own original.
-        TComposition dark = Compose(FPlatform, TComposeKeep::Everything, TComposeVariant::Dark);
-        for (const TComposeError& error : dark.Errors)
-            ReportError(error.Text);
         FDarkOriginalPath = s.DarkOriginalPath;
-        FDarkOriginalImage = dark.Original.isNull() ? BlankImage(dark.ScreenSize, dark.Desktop)
-                                                    : std::move(dark.Original);
+        FDarkOriginalImage = start.DarkOriginal.isNull()
+                                 ? BlankImage(start.ScreenSize, start.Desktop)
+                                 : std::move(start.DarkOriginal);
     }
     FCalendar = std::move(start.Calendar);
     // A stored size the font dialog would not offer, or one whose calendar is larger than the

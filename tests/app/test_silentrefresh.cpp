@@ -4,11 +4,13 @@
 #include "test_mainform_fixture.h"
 
 #include "Compose.h"
+#include "Wallpaper.h"
 #include "uMain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -44,6 +46,8 @@ private slots:
     void cleanup();
     void sameAsWindowStartup_data();
     void sameAsWindowStartup();
+    void darkPictureSameAsWindows_data();
+    void darkPictureSameAsWindows();
     void defaultPositionInsideWorkArea_data();
     void defaultPositionInsideWorkArea();
 
@@ -124,6 +128,61 @@ void TestSilentRefresh::sameAsWindowStartup()
              QPoint(form.FTileWallpaper, form.FWallpaperStyle));
     QCOMPARE(composed.Settings.OriginalPath, form.FOriginalPath);
     QCOMPARE(silent.Store.Writes, window.Store.Writes);
+}
+
+void TestSilentRefresh::darkPictureSameAsWindows_data()
+{
+    QTest::addColumn<QSize>("dark"); // empty: a file that is no picture
+    QTest::addColumn<TValues>("stored");
+    QTest::newRow("screen-sized") << QSize(640, 400) << TValues{};
+    QTest::newRow("smaller, tiled") << QSize(301, 77) << TValues{{"TileWallpaper", "1"}};
+    QTest::newRow("larger, stretched, placed")
+        << QSize(1001, 555)
+        << TValues{{"WallpaperStyle", "2"}, {"CalendarLeft", "-30"}, {"Transparency", "20"}};
+    QTest::newRow("no picture") << QSize() << TValues{};
+}
+
+// The dark style's picture is the same calendar over the dark original, as the window's "Set
+// Wallpaper" composes it; a dark original that cannot be read stops the refresh and is named.
+void TestSilentRefresh::darkPictureSameAsWindows()
+{
+    QFETCH(QSize, dark);
+    QFETCH(TValues, stored);
+    const QString light = FCwd.filePath(QStringLiteral("day.png"));
+    const QString night = FCwd.filePath(QStringLiteral("night.png"));
+    QVERIFY(Pattern(QSize(640, 400)).save(light));
+    if (dark.isValid()) {
+        QVERIFY(Pattern(dark).mirrored(true, false).save(night));
+    } else {
+        QFile file(night);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not a picture") > 0);
+    }
+    TFakePlatform window, silent;
+    for (TFakePlatform* platform : {&window, &silent}) {
+        platform->Screen = {640, 400};
+        platform->Dark = night.toStdString();
+        platform->Store.Values["Wallpaper"] = light.toStdString();
+        for (const auto& [name, value] : stored)
+            platform->Store.Values[name.toStdString()] = value.toStdString();
+    }
+
+    const TComposition composed = Compose(silent, TComposeKeep::ScreenOnly);
+    QCOMPARE(composed.Settings.DarkOriginalPath, night);
+    if (!dark.isValid()) {
+        QCOMPARE(composed.Errors.size(), 1);
+        QCOMPARE(composed.Errors.first().Picture, night);
+        return;
+    }
+    QVERIFY(composed.Errors.isEmpty());
+    const TMainForm form(window);
+    QVERIFY(form.StartupErrors().isEmpty());
+    QImage expected(form.FScreenImage.size(), QImage::Format_RGB32);
+    ComposeScreen(expected, form.FDarkOriginalImage, *form.FCalendar, form.FTileWallpaper,
+                  form.FWallpaperStyle, window.Desktop, form.FCalendarTop, form.FCalendarLeft,
+                  AlphaFromTrackBar(form.TrackBar->value()));
+    QCOMPARE(composed.DarkScreen, expected);
+    QCOMPARE(composed.Screen, form.FScreenImage);
+    QVERIFY(composed.DarkScreen != composed.Screen);
 }
 
 using TArea = std::optional<TScreenRect>;

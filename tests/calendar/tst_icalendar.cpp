@@ -97,6 +97,20 @@ void TestICalendar::days_data()
         << "timed.ics" << december << true << QByteArray("America/New_York")
         << QStringList{"2026-12-15=Evening call", "2026-12-20=Late meeting",
                        "2026-12-24=Christmas Eve"};
+    // Added dates (RDATE), and instances a component of their own moves or cancels
+    // (RECURRENCE-ID): Dec 18 moved to the 17th, Jan 1 cancelled, Dec 25 excepted; the
+    // Monday-evening standup in New York is Tuesday in Berlin, but its moved instance is not.
+    QTest::newRow("added, moved and cancelled instances")
+        << "overrides.ics" << december << false << QByteArray("Europe/Berlin")
+        << QStringList{"2026-11-06=Team day",         "2026-11-13=Team day", "2026-11-20=Team day",
+                       "2026-11-27=Team day",         "2026-12-04=Team day", "2026-12-11=Team day",
+                       "2026-12-17=Team day (moved)", "2026-12-30=Team day", "2027-01-08=Team day"};
+    QTest::newRow("added and moved instances with a time")
+        << "overrides.ics" << december << true << QByteArray("Europe/Berlin")
+        << QStringList{"2026-11-06=Team day", "2026-11-13=Team day",         "2026-11-20=Team day",
+                       "2026-11-27=Team day", "2026-12-04=Team day",         "2026-12-11=Team day",
+                       "2026-12-15=Standup",  "2026-12-17=Team day (moved)", "2026-12-21=Standup",
+                       "2026-12-28=Standup",  "2026-12-30=Team day",         "2027-01-08=Team day"};
 }
 
 void TestICalendar::days()

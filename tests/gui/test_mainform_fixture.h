@@ -54,11 +54,13 @@ public:
     TScreenSize Screen{1280, 1024};
     std::uint32_t Desktop = 0x403020; // blue 0x40, green 0x30, red 0x20
     std::vector<std::string> WallpapersSet;
-    bool Refuse = false; // the desktop does not take the picture
+    bool Refuse = false;             // the desktop does not take the picture
     std::optional<TScreenRect> Area; // the work area, where panels leave part of the screen
+    std::optional<std::string> Dark; // the picture of the desktop's dark style, where it has one
 
     std::unique_ptr<TRegIniFile> OpenKey() override { return std::make_unique<TFakeKey>(Store); }
     std::optional<std::string> CurrentWallpaper() override { return std::nullopt; }
+    std::optional<std::string> CurrentDarkWallpaper() override { return Dark; }
     void SetDesktopWallpaper(const std::string& path) override
     {
         WallpapersSet.push_back(path);
