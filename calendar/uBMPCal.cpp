@@ -105,6 +105,9 @@ public:
 
     TFont Font;
 
+    // Ends the drawing, so that another canvas may draw on the same layer.
+    void Finish() { FPainter.reset(); }
+
     // Draws text with its cell's top-left corner at (x, y).
     void TextOut(int x, int y, const QString& text)
     {
@@ -269,7 +272,7 @@ struct TBMPCalendar::TNamesBlock {
 };
 
 TBMPCalendar::TNamesBlock TBMPCalendar::LayoutNames(int calendarWidth, int calendarHeight,
-                                                   bool beside) const
+                                                    bool beside) const
 {
     TNamesBlock b;
     b.LayerWidth = calendarWidth;
@@ -387,7 +390,9 @@ void TBMPCalendar::RenderVertical()
         if (p != 6) Y += R;
         Y += R / 2;
         Y += MS / 2;
-    }    DrawNames(namesBlock);
+    }
+    holiday.Finish();
+    DrawNames(namesBlock);
 }
 
 void TBMPCalendar::RenderHorizontal()
@@ -451,7 +456,9 @@ void TBMPCalendar::RenderHorizontal()
             if (p == 6) X += B;
         }
         X += 2 * B;
-    }    DrawNames(namesBlock);
+    }
+    holiday.Finish();
+    DrawNames(namesBlock);
 }
 
 void TBMPCalendar::DrawOnto(QImage& target, int top, int left, std::uint8_t alpha) const

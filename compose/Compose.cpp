@@ -94,6 +94,17 @@ void ApplyCalendarSources(TBMPCalendar& calendar, const TSettings& settings, QSt
     AddCalendarSources(calendar, settings.CalendarSources, settings.MarkEvents, options, notices);
 }
 
+void LoadHolidays(TBMPCalendar& calendar, const TSettings& settings, QList<TComposeError>& errors,
+                  QStringList& notices)
+{
+    calendar.HolidayList.Clear();
+    calendar.ExtraHolidays.clear();
+    Step(errors, [&] { calendar.SetHollyDays(QStringLiteral("hdays.txt")); });
+    // The rule days and the country's set replace ExtraHolidays: the calendar sources follow.
+    Step(errors, [&] { AddRuleHolidays(calendar, settings.PublicHolidays.value_or(QString())); });
+    ApplyCalendarSources(calendar, settings, notices);
+}
+
 TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
 {
     TComposition c;
@@ -154,9 +165,7 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
     calendar.ShowToday = s.ShowToday;
     calendar.FiveDays = s.FiveDays;
     calendar.Style = s.Style >= 0 && s.Style < kCalendarStyles ? s.Style : -1;
-    Step(c.Errors, [&] { calendar.SetHollyDays(QStringLiteral("hdays.txt")); });
-    Step(c.Errors, [&] { AddRuleHolidays(calendar, s.PublicHolidays.value_or(QString())); });
-    ApplyCalendarSources(calendar, s, c.Notices);
+    LoadHolidays(calendar, s, c.Errors, c.Notices);
     Step(c.Errors, [&] { calendar.Render(); });
     const bool onPrimary = monitors.empty() || monitors[std::size_t(chosen)].Primary;
     if ((!s.LeftStored || !s.TopStored) && onPrimary)

@@ -63,3 +63,9 @@ int CalendarMonitorIndex(const std::vector<TMonitor>& monitors, const QString& c
 
 // The calendar sources of the settings added to the calendar's days off, and its names option.
 void ApplyCalendarSources(TBMPCalendar& calendar, const TSettings& settings, QStringList& notices);
+// Every source of days off loaded anew into the calendar, as the settings name them: the user's
+// hdays.txt, the other key forms and the country's public holidays, then the calendar sources
+// (and the names option). A source that fails is recorded in errors (the sources' own lines
+// in notices) and the others still load.
+void LoadHolidays(TBMPCalendar& calendar, const TSettings& settings, QList<TComposeError>& errors,
+                  QStringList& notices);

@@ -120,6 +120,7 @@ TSettings ReadSettings(TRegIniFile& key, int screenWidth, int systemCharset,
     s.MarkEvents = key.ReadBool("Calendar-MarkEvents", false);
     s.ShowNames = key.ReadBool("Calendar-ShowNames", false);
     s.CalendarMonitor = ReadText(key, "Calendar-Monitor", QString());
+    s.MoreOptions = key.ReadBool("Calendar-MoreOptions", false);
     return s;
 }
 
@@ -184,5 +185,6 @@ void SaveSettings(TRegIniFile& key, const TSavedSettings& v)
     if (v.MarkEvents) boolean("Calendar-MarkEvents", *v.MarkEvents);
     if (v.ShowNames) boolean("Calendar-ShowNames", *v.ShowNames);
     if (v.CalendarMonitor) text("Calendar-Monitor", *v.CalendarMonitor);
+    if (v.MoreOptions) boolean("Calendar-MoreOptions", *v.MoreOptions);
     Check(key.EndUpdate(), "FirstWeekDay");
 }

@@ -55,6 +55,8 @@ struct TSettings {
     QStringList CalendarSources;
     bool MarkEvents = false;
     bool ShowNames = false;
+    // The window's "More options" shown open; stored only once the user changed it.
+    bool MoreOptions = false;
     // Whether "CalendarLeft" and "CalendarTop" hold the user's own numbers, not the defaults.
     bool LeftStored = false;
     bool TopStored = false;
@@ -97,6 +99,7 @@ struct TSavedSettings {
     std::optional<bool> ShowNames;
     // Written only once the user chose a monitor.
     std::optional<QString> CalendarMonitor;
+    std::optional<bool> MoreOptions;
 };
 
 // The file-name part of a wallpaper path: the text after its last path separator ("/" on

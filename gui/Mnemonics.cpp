@@ -49,22 +49,20 @@ QString WithoutMnemonic(const QString& caption)
     return plain;
 }
 
-void AssignMnemonics(QWidget* window)
+namespace
 {
-    QList<QWidget*> controls;
-    // Children of the window in the order they were made, which is the order they are shown
-    // in; other windows (the editor is the main window's child) get their own letters.
-    for (QWidget* w : window->findChildren<QWidget*>())
-        if (w->window() == window && TakesMnemonic(w) && !w->property("text").toString().isEmpty())
-            controls.append(w);
 
+// Marks a letter in each of the captions that has none yet, no two the same and none of those
+// already marked among them; a letter of avoid is taken only where no other is left.
+void MarkCaptions(const QList<QWidget*>& controls, const QSet<QChar>& avoid)
+{
     QSet<QChar> used;
     for (const QWidget* w : controls) {
         const QString caption = w->property("text").toString();
         if (const qsizetype at = MarkedLetter(caption); at >= 0) used.insert(caption[at].toLower());
     }
-    // Each caption still to mark offers its letters, those that begin a word first; a letter
-    // another caption marks already is not offered.
+    // Each caption still to mark offers its letters, those that begin a word first (those
+    // outside avoid before all); a letter another caption marks already is not offered.
     struct TCaption {
         QWidget* Control;
         QString Text;
@@ -77,16 +75,18 @@ void AssignMnemonics(QWidget* window)
         if (MarkedLetter(caption) >= 0) continue;
         TCaption c{w, caption, {}};
         QSet<QChar> offered;
-        for (const bool wordStarts : {true, false})
-            for (qsizetype i = 0; i < caption.size(); ++i) {
-                const QChar letter = caption[i].toLower();
-                const bool startsWord = i == 0 || !caption[i - 1].isLetterOrNumber();
-                if (caption[i].isLetterOrNumber() && startsWord == wordStarts &&
-                    !used.contains(letter) && !offered.contains(letter)) {
-                    offered.insert(letter);
-                    c.Offers.append(i);
+        for (const bool avoided : {false, true})
+            for (const bool wordStarts : {true, false})
+                for (qsizetype i = 0; i < caption.size(); ++i) {
+                    const QChar letter = caption[i].toLower();
+                    const bool startsWord = i == 0 || !caption[i - 1].isLetterOrNumber();
+                    if (caption[i].isLetterOrNumber() && startsWord == wordStarts &&
+                        avoid.contains(letter) == avoided && !used.contains(letter) &&
+                        !offered.contains(letter)) {
+                        offered.insert(letter);
+                        c.Offers.append(i);
+                    }
                 }
-            }
         captions.append(c);
     }
     // As many captions as possible get a letter of their own: in the order they are shown,
@@ -119,4 +119,38 @@ void AssignMnemonics(QWidget* window)
         marked.insert(c.Chosen + c.Text.left(c.Chosen).count(u'&'), u'&');
         c.Control->setProperty("text", marked);
     }
+}
+
+} // namespace
+
+void AssignMnemonics(QWidget* window)
+{
+    // Children of the window in the order they were made, which is the order they are shown
+    // in; other windows (the editor is the main window's child) get their own letters. The
+    // controls inside a part marked as a mnemonic group (shown and hidden as a whole, with more
+    // captions than the letters left) take letters of their own, those the others use last.
+    QList<QWidget*> controls;
+    QHash<QWidget*, QList<QWidget*>> groups;
+    QList<QWidget*> groupOrder;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->window() != window || !TakesMnemonic(w) || w->property("text").toString().isEmpty())
+            continue;
+        QWidget* group = nullptr;
+        for (QWidget* p = w->parentWidget(); p && p != window && !group; p = p->parentWidget())
+            if (p->property(kMnemonicGroup).toBool()) group = p;
+        if (!group) {
+            controls.append(w);
+            continue;
+        }
+        if (!groups.contains(group)) groupOrder.append(group);
+        groups[group].append(w);
+    }
+    MarkCaptions(controls, {});
+    QSet<QChar> taken;
+    for (const QWidget* w : controls) {
+        const QString caption = w->property("text").toString();
+        if (const qsizetype at = MarkedLetter(caption); at >= 0) taken.insert(caption[at].toLower());
+    }
+    for (QWidget* group : groupOrder)
+        MarkCaptions(groups[group], taken);
 }

@@ -12,5 +12,9 @@ class QWidget;
 // every change of language.
 void AssignMnemonics(QWidget* window);
 
+// A widget whose property of this name is true holds a group of captions that share no letter
+// among themselves, but may share one with the rest of the window when no other is left.
+constexpr char kMnemonicGroup[] = "mnemonicGroup";
+
 // The caption as it reads, without the mark of its Alt letter ("&Font..." gives "Font...").
 QString WithoutMnemonic(const QString& caption);

@@ -12,6 +12,7 @@
 #include "Settings.h"
 #include "Wallpaper.h"
 #include "uAbout.h"
+#include "uCalendars.h"
 #include "uEditHDays.h"
 
 #include <QCheckBox>
@@ -27,6 +28,8 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -37,6 +40,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -50,7 +54,7 @@ constexpr int kPanelFrame = 7;
 // The option column as designed: the panel's width, and the scroll box's content (whose right
 // margin the designed controls keep).
 constexpr int kConfigDesignWidth = 137;
-constexpr QSize kColumnDesign(121, 665);
+constexpr QSize kColumnDesign(121, 694);
 constexpr int kColumnMargin = 8;
 // The style box's items as built; shown in the chosen language.
 const QStringList kStyleItems = {QStringLiteral("Vertical"), QStringLiteral("Horizontal")};
@@ -101,6 +105,24 @@ QString NoPictureText(const QString& path)
         .Translate(QStringLiteral("The file \"%1\" is not a picture in a format the "
                                   "program can read. The previous picture is kept."))
         .arg(QDir::toNativeSeparators(path));
+}
+
+// The disclosure's mark: a small triangle pointing right (shut) or down (open), in the
+// button's text colour.
+QIcon DisclosureIcon(const QWidget* button, bool open)
+{
+    const qreal ratio = button->devicePixelRatioF();
+    QPixmap mark(QSize(10, 10) * ratio);
+    mark.setDevicePixelRatio(ratio);
+    mark.fill(Qt::transparent);
+    QPainter p(&mark);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(button->palette().color(QPalette::ButtonText));
+    const QPolygonF triangle = open ? QPolygonF({{1, 2.5}, {9, 2.5}, {5, 7.5}})
+                                    : QPolygonF({{2.5, 1}, {7.5, 5}, {2.5, 9}});
+    p.drawPolygon(triangle);
+    return QIcon(mark);
 }
 
 template <class T> T* Named(T* object, const char* name)
@@ -218,7 +240,8 @@ void TMainForm::CreateComponents()
     font.setPixelSize(11); // 8 points at 96 pixels per inch
     setFont(font);
     move(192, 116);
-    // The designed 640 x 635, taller by the rows added below "About...".
+    // The designed 640 x 635, taller by the rows added below "About..." ("Public holidays" and
+    // "More options").
     resize(640, 635 + kColumnDesign.height() - 617);
 
     auto* outer = new QHBoxLayout(this);
@@ -353,6 +376,24 @@ void TMainForm::CreateComponents()
     lPublicHolidays = label("lPublicHolidays", "Public holidays", 8, 616);
     cbPublicHolidays = combo("cbPublicHolidays", 632);
     cbPublicHolidays->setEditable(false);
+    // Below the designed rows, the options beyond them: shut by default, so the column reads as
+    // designed; open, their sections follow in the same scroll box.
+    bMoreOptions = button("bMoreOptions", "More options", 8, 661);
+    bMoreOptions->setCheckable(true);
+    bMoreOptions->setFlat(true);
+    bMoreOptions->setIcon(DisclosureIcon(bMoreOptions, false));
+    MorePane = Named(new QWidget(column), "MorePane");
+    MorePane->hide();
+    // Its captions are more than the letters the column leaves: Alt letters of their own.
+    MorePane->setProperty(kMnemonicGroup, true);
+    FMoreLayout = new QVBoxLayout(MorePane);
+    FMoreLayout->setContentsMargins(kColumnMargin, 0, kColumnMargin, kColumnMargin);
+    FMoreLayout->setSpacing(4);
+    MoreSection("lHolidaysEvents", "Holidays and events");
+    chNames = MoreControl(new QCheckBox(QStringLiteral("Show holiday names")), "chNames");
+    chEvents = MoreControl(new QCheckBox(QStringLiteral("Mark days with events")), "chEvents");
+    // The list of sources needs more room than the column has: a dialog of its own.
+    bCalendars = MoreControl(new QPushButton(QStringLiteral("Calendars...")), "bCalendars");
 
     OpenPicDialog = Named(new TOpenPictureDialog(this), "OpenPicDialog");
     FontDialog = Named(new TFontDialog(this), "FontDialog");
@@ -380,9 +421,58 @@ void TMainForm::CreateComponents()
     FitColumn();
 }
 
+void TMainForm::MoreSection(const char* name, const char* text)
+{
+    auto* title = Named(new QLabel(QString::fromLatin1(text), MorePane), name);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    if (FMoreLayout->count() > 0) FMoreLayout->addSpacing(6);
+    FMoreLayout->addWidget(title);
+}
+
+template <class T> T* TMainForm::MoreControl(T* control, const char* name)
+{
+    control->setParent(MorePane);
+    control->setObjectName(QString::fromLatin1(name));
+    // Buttons and colour panels as high as the designed ones.
+    if (qobject_cast<QPushButton*>(control) || qobject_cast<TPanel*>(control))
+        control->setFixedHeight(25);
+    FMoreLayout->addWidget(control);
+    return control;
+}
+
+int TMainForm::ColumnHeight() const
+{
+    return kColumnDesign.height() +
+           (MorePane->isVisibleTo(ColumnPane) ? FMoreLayout->sizeHint().height() : 0);
+}
+
+void TMainForm::ShowMoreOptions(bool shown)
+{
+    {
+        const QSignalBlocker block(bMoreOptions);
+        bMoreOptions->setChecked(shown);
+    }
+    bMoreOptions->setIcon(DisclosureIcon(bMoreOptions, shown));
+    MorePane->setVisible(shown);
+    FitColumn();
+}
+
+void TMainForm::bMoreOptionsClick()
+{
+    ShowMoreOptions(bMoreOptions->isChecked());
+    // What was opened comes into view as far as the column allows.
+    if (bMoreOptions->isChecked()) ScrollBox->ensureWidgetVisible(MorePane, 0, 0);
+}
+
 int TMainForm::ColumnWidthNeeded() const
 {
     int width = kColumnDesign.width();
+    // The open sections' captions within the column's margins.
+    if (MorePane->isVisibleTo(ColumnPane))
+        for (QWidget* w : MorePane->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            width = std::max(width, CaptionWidthNeeded(w) + 2 * kColumnMargin);
     for (const TColumnPlace& p : FColumnPlaces) {
         const int needed = CaptionWidthNeeded(p.Control);
         switch (p.Kind) {
@@ -410,7 +500,8 @@ void TMainForm::FitColumn()
     const int frame = 2 * pConfig->FrameSize();
     // The vertical bar takes its width from the viewport: the column grows by it, so the bar
     // never lies over a control and no horizontal bar follows.
-    const bool scrolls = pConfig->height() - frame < ColumnPane->height();
+    const int height = ColumnHeight();
+    const bool scrolls = pConfig->height() - frame < height;
     const int bar = scrolls ? ScrollBox->verticalScrollBar()->sizeHint().width() : 0;
     // The designed panel leaves a little room beside the content; the grown one keeps it.
     const int natural = needed + (kConfigDesignWidth - kColumnDesign.width()) + bar;
@@ -422,7 +513,8 @@ void TMainForm::FitColumn()
         Splitter1->setSizes({target, std::max(rest, kSplitterSnap)});
     }
     const int width = std::max(needed, pConfig->width() - frame - bar);
-    ColumnPane->setFixedSize(width, kColumnDesign.height());
+    ColumnPane->setFixedSize(width, height);
+    MorePane->setGeometry(0, kColumnDesign.height(), width, height - kColumnDesign.height());
 
     const int grown = width - kColumnDesign.width(); // what the column has beyond its design
     for (const TColumnPlace& p : FColumnPlaces) {
@@ -485,6 +577,10 @@ void TMainForm::ConnectHandlers()
     on(bAbout, &QPushButton::clicked, &TMainForm::bAboutClick);
     on(cbLanguage, &QComboBox::editTextChanged, &TMainForm::cbLanguageChange);
     on(cbPublicHolidays, &QComboBox::currentIndexChanged, &TMainForm::cbPublicHolidaysChange);
+    on(bMoreOptions, &QPushButton::toggled, &TMainForm::bMoreOptionsClick);
+    on(chNames, &QCheckBox::toggled, &TMainForm::chNamesClick);
+    on(chEvents, &QCheckBox::toggled, &TMainForm::ReloadHolidays);
+    on(bCalendars, &QPushButton::clicked, &TMainForm::bCalendarsClick);
 
     connect(Splitter1, &QSplitter::splitterMoved, this, [this](int pos, int) {
         // Dragged to the snap width or less, the column shuts; otherwise it takes the width
@@ -543,6 +639,12 @@ void TMainForm::FormCreate()
     ch5days->setChecked(s.FiveDays);
     FPublicHolidaysStored = s.PublicHolidays.has_value();
     FillPublicHolidays(s.PublicHolidays.value_or(QString()));
+    FCalendarSources = s.CalendarSources;
+    FStoredCalendarOptions = s;
+    FCalendarNotices = start.Notices;
+    chNames->setChecked(s.ShowNames);
+    chEvents->setChecked(s.MarkEvents);
+    ShowMoreOptions(s.MoreOptions);
 
     {
         const QSignalBlocker blockHoliday(cbHoliday);
@@ -667,6 +769,14 @@ void TMainForm::SaveSettings()
     v.Language = ChosenLanguage();
     if (FPublicHolidaysStored || !PublicHolidaysCode().isEmpty())
         v.PublicHolidays = PublicHolidaysCode();
+    if (FCalendarSources != FStoredCalendarOptions.CalendarSources)
+        v.CalendarSources = FCalendarSources;
+    if (chEvents->isChecked() != FStoredCalendarOptions.MarkEvents)
+        v.MarkEvents = chEvents->isChecked();
+    if (chNames->isChecked() != FStoredCalendarOptions.ShowNames)
+        v.ShowNames = chNames->isChecked();
+    if (bMoreOptions->isChecked() != FStoredCalendarOptions.MoreOptions)
+        v.MoreOptions = bMoreOptions->isChecked();
     const std::unique_ptr<TRegIniFile> key = FPlatform.OpenKey();
     ::SaveSettings(*key, v);
 }
@@ -914,17 +1024,48 @@ void TMainForm::bHolidaysClick()
     if (HolidayEditor()->exec() != QDialog::Accepted) return;
     // The list just saved is shown at once, as the next start and the refresh would show it; a
     // list removed meanwhile leaves no holidays.
-    FCalendar->HolidayList.Clear();
-    FCalendar->SetHollyDays(QStringLiteral("hdays.txt"));
-    AddRuleHolidays(*FCalendar, PublicHolidaysCode());
+    ReloadHolidays();
+}
+
+void TMainForm::ReloadHolidays()
+{
+    if (!isVisible()) return;
+    // The settings the window started with, as its controls and the sources' editor now have
+    // them.
+    TSettings s = FStoredCalendarOptions;
+    s.PublicHolidays = PublicHolidaysCode();
+    s.CalendarSources = FCalendarSources;
+    s.MarkEvents = chEvents->isChecked();
+    s.ShowNames = chNames->isChecked();
+    QList<TComposeError> errors;
+    FCalendarNotices.clear();
+    LoadHolidays(*FCalendar, s, errors, FCalendarNotices);
+    for (const TComposeError& error : errors)
+        ReportError(error.Text);
     ReRender();
+    // The block may have grown with the names: it stays wholly on the screen.
+    PlaceCalendar(FCalendarLeft, FCalendarTop);
+}
+
+void TMainForm::chNamesClick()
+{
+    if (!isVisible()) return;
+    FCalendar->ShowNames = chNames->isChecked();
+    ReRender();
+    PlaceCalendar(FCalendarLeft, FCalendarTop);
+}
+
+void TMainForm::bCalendarsClick()
+{
+    TCalendarsForm form(FCalendarSources, FCalendarNotices, this);
+    if (form.exec() != QDialog::Accepted) return;
+    FCalendarSources = form.Sources();
+    ReloadHolidays();
 }
 
 void TMainForm::cbPublicHolidaysChange()
 {
-    if (!isVisible()) return;
-    AddRuleHolidays(*FCalendar, PublicHolidaysCode());
-    ReRender();
+    ReloadHolidays();
 }
 
 QString TMainForm::PublicHolidaysCode() const

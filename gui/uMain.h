@@ -2,6 +2,7 @@
 // The main window: the option column, the live preview of the whole screen, start-up from the
 // stored settings and the close question.
 
+#include "Settings.h"
 #include "Widgets.h"
 #include "uBMPCal.h"
 
@@ -23,6 +24,7 @@ class QPushButton;
 class QScrollArea;
 class QSlider;
 class QSplitter;
+class QVBoxLayout;
 class TDesktopPlatform;
 class THolidayForm;
 
@@ -117,6 +119,16 @@ public:
     QPushButton* bAbout = nullptr;
     QLabel* lPublicHolidays = nullptr;
     QComboBox* cbPublicHolidays = nullptr; // "None", then the countries with a holiday set
+    // The options beyond the designed rows: a disclosure and the sections it shows.
+    QPushButton* bMoreOptions = nullptr;
+    QWidget* MorePane = nullptr;
+    // The calendar sources and the two options that go with them.
+    QCheckBox* chNames = nullptr;
+    QCheckBox* chEvents = nullptr;
+    QPushButton* bCalendars = nullptr;
+    QStringList FCalendarSources;
+    QStringList FCalendarNotices;     // the last reading's lines, shown in the sources' dialog
+    TSettings FStoredCalendarOptions; // the sources and their options as read at start
 
     TOpenPictureDialog* OpenPicDialog = nullptr;
     TFontDialog* FontDialog = nullptr;
@@ -190,6 +202,9 @@ public slots:
     void bAboutClick();
     void cbLanguageChange();
     void cbPublicHolidaysChange();
+    void bMoreOptionsClick();
+    void chNamesClick();
+    void bCalendarsClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -207,6 +222,8 @@ private:
     void FillPublicHolidays(const QString& code);
     QString PublicHolidaysCode() const;
     bool FPublicHolidaysStored = false; // the start found a stored choice
+    // Reads hdays.txt and the calendar sources anew into the calendar and recomposes.
+    void ReloadHolidays();
     // Runs a handler body; an error goes to the error box, or to the start-up errors while the
     // window is being created. Nothing crosses the event loop.
     void Guarded(const std::function<void()>& body);
@@ -214,6 +231,15 @@ private:
     // The language the box names: the list's own name of the chosen item (the shown text of
     // "< Default >" follows the language), else the typed text.
     QString ChosenLanguage() const;
+
+    // Shows or hides the sections below "More options" and fits the column to them.
+    void ShowMoreOptions(bool shown);
+    // A section's title, and a control added to the sections (made without a parent).
+    void MoreSection(const char* name, const char* text);
+    template <class T> T* MoreControl(T* control, const char* name);
+    QVBoxLayout* FMoreLayout = nullptr;
+    // The column's content height: the designed rows, and the sections when they show.
+    int ColumnHeight() const;
 
     // The smallest content width of the column at which every caption fits.
     int ColumnWidthNeeded() const;

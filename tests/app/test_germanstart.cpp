@@ -64,8 +64,9 @@ void Inspect(TMainForm* form)
     for (const QString& error : form->StartupErrors())
         failures << QStringLiteral("the start failed: ") + error;
 
-    // Every caption that takes an Alt letter has one, none shared.
-    QSet<QChar> letters;
+    // Every caption that takes an Alt letter has one, none shared within the designed column,
+    // none within "More options".
+    QSet<QChar> letters, moreLetters;
     for (QWidget* w : form->findChildren<QWidget*>()) {
         const bool takes = (qobject_cast<QAbstractButton*>(w) && !qobject_cast<QToolButton*>(w)) ||
                            (qobject_cast<QLabel*>(w) && qobject_cast<QLabel*>(w)->buddy()) ||
@@ -77,9 +78,10 @@ void Inspect(TMainForm* form)
             failures << QStringLiteral("\"%1\" has no Alt letter").arg(text);
             continue;
         }
-        if (letters.contains(text[at + 1].toLower()))
+        QSet<QChar>& group = form->MorePane->isAncestorOf(w) ? moreLetters : letters;
+        if (group.contains(text[at + 1].toLower()))
             failures << QStringLiteral("\"%1\" shares its Alt letter").arg(text);
-        letters.insert(text[at + 1].toLower());
+        group.insert(text[at + 1].toLower());
     }
     Finish(failures);
 }

@@ -122,6 +122,7 @@ void TestSettings::emptyKeyReadsDefaultsInOrder()
         "R Calendar-MarkEvents",
         "R Calendar-ShowNames",
         "R Calendar-Monitor",
+        "R Calendar-MoreOptions",
     };
     QCOMPARE(key.Log, expected);
 
@@ -611,7 +612,8 @@ void TestSettings::calendarSources()
 {
     TRecordingKey key;
     SaveSettings(key, TSavedSettings());
-    for (const char* name : {"Calendar-ICal", "Calendar-MarkEvents", "Calendar-ShowNames"})
+    for (const char* name :
+         {"Calendar-ICal", "Calendar-MarkEvents", "Calendar-ShowNames", "Calendar-MoreOptions"})
         QVERIFY2(!key.Values.count(name), name);
     TSettings s = ReadSettings(key, ScreenWidth, SystemCharset);
     QCOMPARE(s.CalendarSources, QStringList());
@@ -622,15 +624,18 @@ void TestSettings::calendarSources()
     v.CalendarSources = QStringList{QStringLiteral("/home/u/Holidays 2027.ics"),
                                     QStringLiteral("webcal://example.org/h.ics")};
     v.ShowNames = true;
+    v.MoreOptions = true;
     key.Log.clear();
     SaveSettings(key, v);
-    QCOMPARE(key.Writes().mid(17), (QStringList{"W Calendar-ICal=/home/u/Holidays 2027.ics\n"
-                                                "webcal://example.org/h.ics",
-                                                "W Calendar-ShowNames=1"}));
+    QCOMPARE(key.Writes().mid(17),
+             (QStringList{"W Calendar-ICal=/home/u/Holidays 2027.ics\n"
+                          "webcal://example.org/h.ics",
+                          "W Calendar-ShowNames=1", "W Calendar-MoreOptions=1"}));
     s = ReadSettings(key, ScreenWidth, SystemCharset);
     QCOMPARE(s.CalendarSources, *v.CalendarSources);
     QVERIFY(!s.MarkEvents);
     QVERIFY(s.ShowNames);
+    QVERIFY(s.MoreOptions);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

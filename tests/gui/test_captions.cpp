@@ -69,7 +69,8 @@ void CheckColumnUncovered(const TMainForm& form)
                             .arg(form.ColumnPane->width())
                             .arg(form.ScrollBox->viewport()->width())));
     for (QWidget* w : form.ColumnPane->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        QVERIFY2(form.ColumnPane->rect().contains(w->geometry()), qPrintable(w->objectName()));
+        if (w->isVisibleTo(form.ColumnPane)) // shut sections cover nothing
+            QVERIFY2(form.ColumnPane->rect().contains(w->geometry()), qPrintable(w->objectName()));
 }
 
 } // namespace
@@ -154,6 +155,16 @@ void TestCaptions::captionsFitInEveryLanguage()
     QVERIFY(QTest::qWaitForWindowExposed(FMain.get()));
     CheckCaptionsFit(FMain.get());
     CheckColumnUncovered(*FMain);
+    // Open, "More options" widens the column to its sections' captions, and shut again the
+    // column is as before.
+    const int shutWidth = FMain->pConfig->width();
+    FMain->bMoreOptions->click();
+    QVERIFY(FMain->MorePane->isVisible());
+    CheckCaptionsFit(FMain.get());
+    CheckColumnUncovered(*FMain);
+    FMain->bMoreOptions->click();
+    QVERIFY(!FMain->MorePane->isVisible());
+    QCOMPARE(FMain->pConfig->width(), shutWidth);
     // The style items and the close question speak the language too.
     if (language != QStringLiteral("< Default >"))
         for (const char* text : {"Vertical", "Horizontal", "Confirm"})
@@ -206,8 +217,9 @@ void TestCaptions::scrollBarCoversNothing_data()
     QTest::newRow("200 shorter, Portuguese") << "Português (Brasil)" << 200 << true;
 }
 
-// The window's designed height: 635, and the "Public holidays" rows below "About...".
-constexpr int DesignedHeight = 635 + 48;
+// The window's designed height: 635, and the "Public holidays" and "More options" rows below
+// "About...".
+constexpr int DesignedHeight = 635 + 77;
 
 void TestCaptions::scrollBarCoversNothing()
 {
@@ -228,6 +240,12 @@ void TestCaptions::scrollBarCoversNothing()
     QVERIFY(!FMain->ScrollBox->verticalScrollBar()->isVisible());
     CheckColumnUncovered(*FMain);
     QVERIFY(FMain->pConfig->width() <= narrow);
+
+    // "More options" opened at the designed size: the column scrolls, still uncovered.
+    FMain->bMoreOptions->click();
+    QTRY_VERIFY(FMain->ScrollBox->verticalScrollBar()->isVisible());
+    CheckColumnUncovered(*FMain);
+    CheckCaptionsFit(FMain.get());
 }
 
 void TestCaptions::widerColumnGivesControlsRoom()

@@ -87,6 +87,7 @@ private slots:
     void pickTakesPreviewPixel();
     void pickOutsidePreviewChangesNothing();
     void pickButtonsFormOneGroup();
+    void keyboardReachesEveryControl_data();
     void keyboardReachesEveryControl();
     void keyboardWorksTheColoursAndThePreview();
 
@@ -118,6 +119,8 @@ private slots:
     void closeQuestion_data();
     void closeQuestion();
     void closeSavesControlValues();
+    void moreOptionsStoredOnlyOnceChanged_data();
+    void moreOptionsStoredOnlyOnceChanged();
     void closeStaysOpenWhenSaveFails();
 
     void startupFromStoredValues_data();
@@ -127,6 +130,8 @@ private slots:
     void startupNoticesInReadingOrder();
     void languageBoxSelectsStoredNameIgnoringCase();
     void languageBoxAppliesEachText();
+    void calendarSourceDaysStayMarked_data();
+    void calendarSourceDaysStayMarked();
     void systemLanguageFromLocale_data();
     void systemLanguageFromLocale();
     void holidayEditorOkShowsTheSavedList_data();
@@ -369,20 +374,37 @@ void TestMainForm::pickButtonsFormOneGroup()
     QCOMPARE(downs(), (QList<bool>{false, false, true}));
 }
 
+void TestMainForm::keyboardReachesEveryControl_data()
+{
+    QTest::addColumn<bool>("moreOptions");
+    QTest::newRow("more options shut") << false;
+    QTest::newRow("more options open") << true;
+}
+
 void TestMainForm::keyboardReachesEveryControl()
 {
+    QFETCH(bool, moreOptions);
     TFakePlatform platform;
     TMainForm form(platform);
     ShowWithPreview(form);
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    const QList<QWidget*> controls = {
+    QList<QWidget*> controls = {
         form.bWpOriginal,      form.bFont,          form.ShapeColor,  form.sbPickColorC,
         form.pHollyColor,      form.sbPickColorH,   form.pTodayColor, form.sbPickColorT,
         form.TrackBar,         form.cbFirstWeekDay, form.cbHoliday,   form.bHolidays,
         form.ChBoxToday,       form.rgPosition,     form.bSetWP,      form.ChBoxEnable,
         form.cbStyle,          form.ch5days,        form.cbLanguage,  form.bAbout,
-        form.cbPublicHolidays, form.WPImage};
+        form.cbPublicHolidays, form.bMoreOptions};
+    if (moreOptions) {
+        // Opened by the keyboard; the focus stays where it was.
+        form.bMoreOptions->setFocus();
+        QTest::keyClick(form.bMoreOptions, Qt::Key_Space);
+        QVERIFY(form.MorePane->isVisible());
+        form.bWpOriginal->setFocus();
+        controls << form.chNames << form.chEvents << form.bCalendars;
+    }
+    controls << form.WPImage;
     // The control a focused widget belongs to (a combo box's line, a group's radio button).
     auto control = [&](QWidget* w) {
         while (w && !controls.contains(w))
@@ -1029,6 +1051,42 @@ void TestMainForm::closeSavesControlValues()
     QCOMPARE(saved["Calendar-Language"], std::string("Klingon"));
 }
 
+void TestMainForm::moreOptionsStoredOnlyOnceChanged_data()
+{
+    QTest::addColumn<QString>("stored"); // empty: no key
+    QTest::addColumn<bool>("click");
+    QTest::addColumn<QString>("written"); // empty: not written
+    QTest::newRow("never touched") << QString() << false << QString();
+    QTest::newRow("opened") << QString() << true << QStringLiteral("1");
+    QTest::newRow("stored open, kept") << QStringLiteral("1") << false << QString();
+    QTest::newRow("stored open, shut") << QStringLiteral("1") << true << QStringLiteral("0");
+}
+
+void TestMainForm::moreOptionsStoredOnlyOnceChanged()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, click);
+    QFETCH(QString, written);
+    TFakePlatform platform;
+    if (!stored.isEmpty()) platform.Store.Values["Calendar-MoreOptions"] = stored.toStdString();
+    TMainForm form(platform);
+    form.AskYesNo = [](QWidget*, const QString&, const QString&) { return true; };
+    ShowWithPreview(form);
+    QCOMPARE(form.MorePane->isVisible(), stored == QStringLiteral("1"));
+    QCOMPARE(form.bMoreOptions->isChecked(), form.MorePane->isVisible());
+    const int shutHeight = form.ColumnPane->height();
+    if (click) QTest::mouseClick(form.bMoreOptions, Qt::LeftButton);
+    // The sections lengthen the column's content, and only they.
+    QCOMPARE(form.ColumnPane->height() > shutHeight, click && stored.isEmpty());
+    platform.Store.Writes.clear();
+    form.close();
+    std::map<std::string, std::string> saved(platform.Store.Writes.begin(),
+                                             platform.Store.Writes.end());
+    QCOMPARE(saved.count("Calendar-MoreOptions"), written.isEmpty() ? 0u : 1u);
+    if (!written.isEmpty())
+        QCOMPARE(QString::fromStdString(saved["Calendar-MoreOptions"]), written);
+}
+
 void TestMainForm::closeStaysOpenWhenSaveFails()
 {
     TFakePlatform platform;
@@ -1316,6 +1374,51 @@ void TestMainForm::holidayEditorOkShowsTheSavedList()
     QVERIFY(!form.HolidayForm->isVisible());
     QCOMPARE(form.FCalendar->HolidayList.Count(), ok ? 1 : 0);
     QCOMPARE(form.FScreenImage != composed, ok);
+}
+
+void TestMainForm::calendarSourceDaysStayMarked_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("country") << QStringLiteral("country");
+    QTest::newRow("holiday editor Ok") << QStringLiteral("holiday editor Ok");
+}
+
+// A calendar file's day stays marked in the preview (and so in "Set Wallpaper") when the
+// country or the holiday list changes.
+void TestMainForm::calendarSourceDaysStayMarked()
+{
+    QFETCH(QString, change);
+    const QDate today = QDate::currentDate();
+    const QDate day = today.addDays(today.day() < 15 ? 3 : -3); // in the month shown
+    QFile ics(FCwd.filePath(QStringLiteral("team.ics")));
+    QVERIFY(ics.open(QIODevice::WriteOnly));
+    ics.write(QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Dorvane tests//EN\r\n"
+                             "BEGIN:VEVENT\r\nUID:team@test\r\nDTSTAMP:20260101T000000Z\r\n"
+                             "DTSTART;VALUE=DATE:%1\r\nDTEND;VALUE=DATE:%2\r\n"
+                             "SUMMARY:Team day\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+                  .arg(day.toString(QStringLiteral("yyyyMMdd")),
+                       day.addDays(1).toString(QStringLiteral("yyyyMMdd")))
+                  .toLatin1());
+    ics.close();
+    TFakePlatform platform;
+    platform.Store.Values["Calendar-ICal"] = ics.fileName().toStdString();
+    // A stored country is offered even where its set is not installed.
+    platform.Store.Values["Calendar-PublicHolidays"] = "DE";
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    QCOMPARE(form.FCalendar->ExtraHolidays.value(day), QStringLiteral("Team day"));
+    if (change == QStringLiteral("country")) {
+        QCOMPARE(form.cbPublicHolidays->currentData().toString(), QStringLiteral("DE"));
+        form.cbPublicHolidays->setCurrentIndex(0); // "None"
+    } else {
+        QTimer::singleShot(0, &form, [&] {
+            form.HolidayForm->Memo1->setPlainText(HolidayInThisMonth());
+            QTest::mouseClick(form.HolidayForm->bOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(form.bHolidays, Qt::LeftButton);
+        QCOMPARE(form.FCalendar->HolidayList.Count(), 1);
+    }
+    QCOMPARE(form.FCalendar->ExtraHolidays.value(day), QStringLiteral("Team day"));
 }
 
 void TestMainForm::systemLanguageFromLocale_data()

@@ -132,6 +132,18 @@ const QStringList AllTexts = {
     "%1 not found",
     "the desktop (XDG_CURRENT_DESKTOP \"%1\") draws its own window over the root window and is not "
     "one Dorvane knows; set %2 as its wallpaper by hand",
+    "More options",
+    "Holidays and events",
+    "Show holiday names",
+    "Mark days with events",
+    "Calendars...",
+    "Calendar files and subscriptions",
+    "Add file...",
+    "Add address...",
+    "Remove",
+    "iCalendar files",
+    "Address (https:// or webcal://):",
+    "Only https:// and webcal:// addresses can be subscribed to.",
 };
 
 } // namespace

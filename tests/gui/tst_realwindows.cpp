@@ -53,6 +53,11 @@ const TShown Texts[] = {
     {"MainForm", "bFont", "Font..."},
     {"MainForm", "bAbout", "About..."},
     {"MainForm", "lPublicHolidays", "Public holidays"},
+    {"MainForm", "bMoreOptions", "More options"},
+    {"MainForm", "lHolidaysEvents", "Holidays and events"},
+    {"MainForm", "chNames", "Show holiday names"},
+    {"MainForm", "chEvents", "Mark days with events"},
+    {"MainForm", "bCalendars", "Calendars..."},
     {"HolidayForm", "bOk", "Ok"},
     {"HolidayForm", "bCancel", "Cancel"},
 };
@@ -157,6 +162,7 @@ void TestRealWindows::everyTextReached()
     QWidget* w = Control(shown);
     QVERIFY2(w, shown.Control);
     QCOMPARE(ShownText(w), Marked(shown.Text));
+    if (FMain->MorePane->isAncestorOf(w)) FMain->bMoreOptions->click(); // shown, laid out
     // A label shows its whole translation, which is longer than the built-in text.
     if (auto* label = qobject_cast<QLabel*>(w))
         QVERIFY2(label->width() >= label->sizeHint().width(), shown.Control);
