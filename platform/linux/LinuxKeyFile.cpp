@@ -321,9 +321,6 @@ QByteArray EscapedValue(QString text)
 struct TIniKey::TText {
     QList<TIniLine> Lines;
     QByteArray Original; // empty when there is no file
-    // The line of each key of [General] that counts (the last), made at the first read after a
-    // change: a refresh reads some 25 values.
-    std::optional<QHash<QString, qsizetype>> Index;
 };
 
 TIniKey::TIniKey(const QString& fileName, std::shared_ptr<TLastParse> last)
@@ -373,19 +370,16 @@ void TIniKey::KeepParse()
 std::optional<std::string> TIniKey::ReadRaw(const std::string& name)
 {
     if (!Load()) return std::nullopt;
-    if (!FText->Index) {
-        FText->Index.emplace();
-        FText->Index->reserve(FText->Lines.size());
-        for (qsizetype i = 0; i < FText->Lines.size(); ++i) {
-            const TIniLine& line = FText->Lines[i];
-            // A later line of the same name wins, as in Qt.
-            if (line.InGeneral && !line.IsSection && !line.Key.isEmpty())
-                FText->Index->insert(line.Key, i);
-        }
-    }
-    const auto at = FText->Index->constFind(LocalText(name));
-    if (at == FText->Index->constEnd()) return std::nullopt;
-    const std::optional<QString> text = UnescapedValue(FText->Lines[*at].Value());
+    const QString key = LocalText(name);
+    if (key.isEmpty()) return std::nullopt;
+    // A later line of the same name wins, as in Qt. A refresh reads some 30 values: a pass over
+    // the lines for each costs less than indexing a file of millions of names.
+    const QList<TIniLine>& lines = std::as_const(FText->Lines);
+    qsizetype at = lines.size() - 1;
+    while (at >= 0 && !(lines[at].InGeneral && !lines[at].IsSection && lines[at].Key == key))
+        --at;
+    if (at < 0) return std::nullopt;
+    const std::optional<QString> text = UnescapedValue(lines[at].Value());
     if (!text) return std::nullopt;
     return text->toLocal8Bit().toStdString();
 }
@@ -397,7 +391,6 @@ bool TIniKey::WriteRaw(const std::string& name, const std::string& value)
     if (!FUpdating) FText.reset();
     if (!Load()) return false;
     QList<TIniLine>& lines = FText->Lines;
-    FText->Index.reset();
     const QString key = LocalText(name);
     const QByteArray entry = EscapedKey(key) + '=' + EscapedValue(LocalText(value));
 
