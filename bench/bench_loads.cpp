@@ -101,8 +101,9 @@ BENCHMARK(BM_Language16MiB)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The settings of a refresh read through one key, and the four values it writes back as one
-// change, from a settings file of the shape under [General].
+// The settings of a refresh read through one key (with the bookkeeping value it writes), and the
+// four values it writes back as one change, from a settings file of the shape under [General].
+// A platform for each, as each refresh is a process of its own.
 void BM_Settings16MiB(benchmark::State& state)
 {
     const TShape& shape = Shapes[state.range(0)];
@@ -113,8 +114,8 @@ void BM_Settings16MiB(benchmark::State& state)
     if (!QDir(dir.path()).mkpath(QStringLiteral("dorvane")) ||
         !QFile::rename(path, dir.filePath(QStringLiteral("dorvane/dorvane.ini"))))
         std::abort();
-    const std::unique_ptr<TDesktopPlatform> desktop = CreateDesktopPlatform();
     for (auto _ : state) {
+        const std::unique_ptr<TDesktopPlatform> desktop = CreateDesktopPlatform();
         {
             const std::unique_ptr<TRegIniFile> key = desktop->OpenKey();
             const TSettings settings = ReadSettings(*key, 1920, 0, QString());

@@ -182,23 +182,35 @@ bool THolidayRules::ParseKey(QStringView key, TRule& rule)
 int THolidayRules::Parse(const QStringList& lines)
 {
     int kept = 0;
-    for (const QString& line : lines) {
-        // Cheap refusal first: every key starts with a digit or the e of easter, o of orthodox.
-        if (line.isEmpty()) continue;
-        const char16_t first = Lower(line[0]);
-        if (!IsDigit(line[0]) && first != u'e' && first != u'o') continue;
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals < 0) continue;
-        TRule rule;
-        if (!ParseKey(QStringView(line).left(equals), rule)) continue;
-        if (rule.Kind == TKind::Recurring && !FWithRecurring && rule.From == 0 &&
-            !std::any_of(std::begin(rule.Shift), std::end(rule.Shift), [](int s) { return s; }))
-            continue;
-        rule.Name = line.mid(equals + 1);
-        FRules.push_back(std::move(rule));
-        ++kept;
-    }
+    for (const QString& line : lines)
+        kept += ParseLine(line);
     return kept;
+}
+
+int THolidayRules::Parse(const TStringList& lines)
+{
+    int kept = 0;
+    for (int i = 0; i < lines.Count(); ++i)
+        kept += ParseLine(lines.Line(i));
+    return kept;
+}
+
+bool THolidayRules::ParseLine(QStringView line)
+{
+    // Cheap refusal first: every key starts with a digit or the e of easter, o of orthodox.
+    if (line.isEmpty()) return false;
+    const char16_t first = Lower(line[0]);
+    if (!IsDigit(line[0]) && first != u'e' && first != u'o') return false;
+    const qsizetype equals = line.indexOf(u'=');
+    if (equals < 0) return false;
+    TRule rule;
+    if (!ParseKey(line.left(equals), rule)) return false;
+    if (rule.Kind == TKind::Recurring && !FWithRecurring && rule.From == 0 &&
+        !std::any_of(std::begin(rule.Shift), std::end(rule.Shift), [](int s) { return s; }))
+        return false;
+    rule.Name = line.mid(equals + 1).toString();
+    FRules.push_back(std::move(rule));
+    return true;
 }
 
 QDate THolidayRules::DateIn(const TRule& rule, int year)

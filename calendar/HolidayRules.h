@@ -16,6 +16,8 @@
 // Month and day are two digits each or both without a leading zero, as in the recurring keys;
 // no key of these forms can equal one of those keys, and a line of no form is ignored.
 
+#include "StringList.h"
+
 #include <QDate>
 #include <QMap>
 #include <QString>
@@ -36,6 +38,7 @@ public:
 
     // Reads every line with a key of the forms above, in one pass; returns how many were kept.
     int Parse(const QStringList& lines);
+    int Parse(const TStringList& lines);
     bool IsEmpty() const { return FRules.empty(); }
 
     // The days of the years first..last that the rules mark, each with the name of the first
@@ -63,6 +66,7 @@ private:
         int Shift[8] = {}; // days to move when the date falls on weekday i
         QString Name;
     };
+    bool ParseLine(QStringView line); // true when kept
     static bool ParseKey(QStringView key, TRule& rule);
     static QDate DateIn(const TRule& rule, int year);
 

@@ -57,7 +57,7 @@ void AddRuleHolidays(TBMPCalendar& calendar, const QString& country, const QStri
     const TYearSpan years = ShownYears(calendar.Clock());
     // The user's own lines first: their names win on a day both mark.
     THolidayRules own(false);
-    if (own.Parse(calendar.HolidayList.Lines()) > 0)
+    if (own.Parse(calendar.HolidayList) > 0)
         own.AddDays(calendar.ExtraHolidays, years.First, years.Last);
     const QString file = country.isEmpty() ? QString() : HolidaySetFile(country, folders);
     if (file.isEmpty()) return;

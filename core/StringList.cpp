@@ -5,10 +5,10 @@
 #include <QCollator>
 #include <QLocale>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 #include <algorithm>
-#include <array>
 
-int CompareText(const QString& a, const QString& b)
+int CompareText(QStringView a, QStringView b)
 {
     // One collator for the run: the user's locale is read once, as the lists expect.
     static const QCollator collator = [] {
@@ -22,7 +22,7 @@ int CompareText(const QString& a, const QString& b)
     if (r != 0) return r;
     // A collator may call texts equal that differ in more than case (ignorable characters);
     // they still differ as names.
-    return QString::compare(a, b, Qt::CaseInsensitive);
+    return a.compare(b, Qt::CaseInsensitive);
 }
 
 QString LocalText(QByteArrayView bytes)
@@ -36,53 +36,22 @@ QString LocalText(QByteArrayView bytes)
 
 QStringList SplitTextLines(const QByteArray& bytes, QStringConverter::Encoding encoding)
 {
-    QByteArray content = bytes;
-    const qsizetype zero = content.indexOf('\0');
-    if (zero >= 0) content.truncate(zero);
-    // In the locale encoding a byte-order mark stays part of the first line.
-    const QString text = encoding == QStringConverter::System
-                             ? LocalText(content)
-                             : QStringDecoder(encoding, QStringConverter::Flag::Stateless)(content);
-
-    QStringList lines;
-    // One slot per line ending at most, so that the list never grows by copying itself.
-    lines.reserve(text.count(QLatin1Char('\n')) + text.count(QLatin1Char('\r')) + 1);
-    // A short line seen shortly before shares that one's text: a file of a few lines repeated
-    // costs a list entry per line, not a copy each.
-    std::array<QString, 256> recent;
-    const auto append = [&lines, &text, &recent](qsizetype from, qsizetype size) {
-        const QStringView line = QStringView(text).sliced(from, size);
-        if (size > 32) {
-            lines.append(line.toString());
-            return;
-        }
-        QString& seen = recent[qHash(line) % recent.size()];
-        if (seen.isNull() || seen != line) seen = line.toString();
-        lines.append(seen);
-    };
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
-        append(start, i - start);
-        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n')) ++i;
-        start = i + 1;
-    }
-    if (start < n) append(start, n - start);
-    return lines;
+    TStringList list;
+    list.SetText(bytes, encoding);
+    return list.Lines();
 }
 
 namespace
 {
 
-// A name folded as the case-insensitive comparison folds it, one code point at a time: names
-// that CompareText calls equal always fold alike (the converse is checked line by line).
-QString FoldedName(QStringView name)
+// The hash of a name folded as the case-insensitive comparison folds it, one code point at a
+// time: names that CompareText calls equal always fold alike, so they hash alike (the converse
+// is checked line by line).
+size_t FoldedHash(QStringView name)
 {
     // Simple case folding keeps a character of the first 65536 among them and one beyond among
-    // those beyond, so the folded name has the name's length: one allocation, none when empty.
-    QString folded(name.size(), Qt::Uninitialized);
+    // those beyond, so the folded name has the name's length.
+    QVarLengthArray<QChar, 256> folded(name.size());
     QChar* out = folded.data();
     for (qsizetype i = 0; i < name.size(); ++i) {
         const QChar c = name[i];
@@ -96,17 +65,44 @@ QString FoldedName(QStringView name)
             out[i] = QChar(QChar::toCaseFolded(c.unicode()));
         }
     }
-    return folded;
+    return qHash(QStringView(folded.data(), folded.size()));
 }
 
 } // namespace
 
+QStringList TStringList::Lines() const
+{
+    QStringList lines;
+    lines.reserve(Count());
+    for (int i = 0; i < Count(); ++i)
+        lines.append(Line(i).toString());
+    return lines;
+}
+
+void TStringList::Clear()
+{
+    FText.clear();
+    FSpans.clear();
+    DropIndex();
+}
+
+TStringList::TSpan TStringList::Append(QStringView line)
+{
+    const TSpan span{quint32(FText.size()), quint32(line.size())};
+    // A line of this list itself moves when the text grows.
+    if (line.data() >= FText.constData() && line.data() < FText.constData() + FText.size())
+        FText.append(line.toString());
+    else
+        FText.append(line);
+    return span;
+}
+
 void TStringList::IndexLine(TNameIndex& index, int i) const
 {
-    const QString& line = FLines[i];
+    const QStringView line = Line(i);
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     if (eq < 0) return;
-    const QString key = FoldedName(QStringView(line).left(eq));
+    const size_t key = FoldedHash(line.left(eq));
     const auto at = index.Ends.find(key);
     if (at == index.Ends.end()) {
         index.Ends.insert(key, {i, i});
@@ -116,38 +112,71 @@ void TStringList::IndexLine(TNameIndex& index, int i) const
     at->second = i;
 }
 
-int TStringList::Add(const QString& line)
+int TStringList::Add(QStringView line)
 {
     if (!FSorted) {
-        FLines.append(line);
+        FSpans.push_back(Append(line));
         // A line at the end keeps every earlier line's place: the index grows by it.
         if (FIndex) {
             FIndex->Next.push_back(-1);
-            IndexLine(*FIndex, int(FLines.size()) - 1);
+            IndexLine(*FIndex, Count() - 1);
         }
-        return int(FLines.size()) - 1;
+        return Count() - 1;
     }
     DropIndex();
     // First position whose line is not less than the new one.
-    auto it =
-        std::lower_bound(FLines.begin(), FLines.end(), line,
-                         [](const QString& a, const QString& b) { return CompareText(a, b) < 0; });
-    const int index = int(it - FLines.begin());
-    if (it != FLines.end() && CompareText(*it, line) == 0) return index;
-    FLines.insert(index, line);
+    const auto it =
+        std::lower_bound(FSpans.begin(), FSpans.end(), line, [this](const TSpan& a, QStringView b) {
+            return CompareText(Line(int(&a - FSpans.data())), b) < 0;
+        });
+    const int index = int(it - FSpans.begin());
+    if (it != FSpans.end() && CompareText(Line(index), line) == 0) return index;
+    const TSpan span = Append(line);
+    FSpans.insert(FSpans.begin() + index, span);
     return index;
 }
 
 void TStringList::Assign(const QStringList& lines)
 {
-    DropIndex();
-    if (!FSorted) {
-        FLines = lines; // shared, not copied line by line
+    Clear();
+    if (FSorted) {
+        for (const QString& line : lines)
+            Add(line);
         return;
     }
-    FLines.clear();
+    qsizetype size = 0;
     for (const QString& line : lines)
-        Add(line);
+        size += line.size();
+    FText.reserve(size);
+    FSpans.reserve(std::size_t(lines.size()));
+    for (const QString& line : lines)
+        FSpans.push_back(Append(line));
+}
+
+void TStringList::SetText(const QByteArray& bytes, QStringConverter::Encoding encoding)
+{
+    Clear();
+    const qsizetype zero = bytes.indexOf('\0');
+    const QByteArrayView content = QByteArrayView(bytes).first(zero < 0 ? bytes.size() : zero);
+    // In the locale encoding a byte-order mark stays part of the first line.
+    FText = encoding == QStringConverter::System
+                ? LocalText(content)
+                : QStringDecoder(encoding, QStringConverter::Flag::Stateless)(content);
+
+    // One slot per line ending at most, so that the list never grows by copying itself.
+    FSpans.reserve(
+        std::size_t(FText.count(QLatin1Char('\n')) + FText.count(QLatin1Char('\r')) + 1));
+    const QChar* text = FText.constData();
+    const qsizetype n = FText.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\r' && c != u'\n') continue;
+        FSpans.push_back({quint32(start), quint32(i - start)});
+        if (c == u'\r' && i + 1 < n && text[i + 1] == QLatin1Char('\n')) ++i;
+        start = i + 1;
+    }
+    if (start < n) FSpans.push_back({quint32(start), quint32(n - start)});
 }
 
 void TStringList::SetSorted(bool sorted)
@@ -159,17 +188,19 @@ void TStringList::SetSorted(bool sorted)
 void TStringList::Sort()
 {
     DropIndex();
-    std::stable_sort(FLines.begin(), FLines.end(),
-                     [](const QString& a, const QString& b) { return CompareText(a, b) < 0; });
+    std::stable_sort(FSpans.begin(), FSpans.end(), [this](const TSpan& a, const TSpan& b) {
+        return CompareText(QStringView(FText).sliced(a.Start, a.Size),
+                           QStringView(FText).sliced(b.Start, b.Size)) < 0;
+    });
 }
 
-int TStringList::Find(const QString& line) const
+int TStringList::Find(QStringView line) const
 {
     int lo = 0;
-    int hi = int(FLines.size()) - 1;
+    int hi = Count() - 1;
     while (lo <= hi) {
         const int mid = lo + (hi - lo) / 2;
-        const int c = CompareText(FLines[mid], line);
+        const int c = CompareText(Line(mid), line);
         if (c < 0)
             lo = mid + 1;
         else if (c > 0)
@@ -180,41 +211,39 @@ int TStringList::Find(const QString& line) const
     return -1;
 }
 
-int TStringList::IndexOf(const QString& line) const
+int TStringList::IndexOf(QStringView line) const
 {
-    for (int i = 0; i < FLines.size(); ++i)
-        if (CompareText(FLines[i], line) == 0) return i;
+    for (int i = 0; i < Count(); ++i)
+        if (CompareText(Line(i), line) == 0) return i;
     return -1;
 }
 
-QString TStringList::NameOf(const QString& line)
+QString TStringList::NameOf(QStringView line)
 {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
-    return eq < 0 ? QString() : line.left(eq);
+    return eq < 0 ? QString() : line.left(eq).toString();
 }
 
-QString TStringList::ValueOf(const QString& line)
+QString TStringList::ValueOf(QStringView line)
 {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
-    return eq < 0 ? QString() : line.mid(eq + 1);
+    return eq < 0 ? QString() : line.mid(eq + 1).toString();
 }
 
 int TStringList::IndexOfName(const QString& name) const
 {
     if (!FIndex) {
         FIndex.emplace();
-        FIndex->Next.assign(std::size_t(FLines.size()), -1);
-        for (int i = 0; i < FLines.size(); ++i)
+        FIndex->Next.assign(FSpans.size(), -1);
+        for (int i = 0; i < Count(); ++i)
             IndexLine(*FIndex, i);
     }
-    const auto it = FIndex->Ends.constFind(FoldedName(name));
+    const auto it = FIndex->Ends.constFind(FoldedHash(name));
     if (it == FIndex->Ends.constEnd()) return -1;
-    // The lines of the same folded name in order; the first the comparison accepts wins.
+    // The lines of the same hash in order; the first the comparison accepts wins.
     for (int i = it->first; i >= 0; i = FIndex->Next[std::size_t(i)]) {
-        const QString& line = FLines[i];
-        if (CompareText(QStringView(line).left(line.indexOf(QLatin1Char('='))).toString(), name) ==
-            0)
-            return i;
+        const QStringView line = Line(i);
+        if (CompareText(line.left(line.indexOf(QLatin1Char('='))), name) == 0) return i;
     }
     return -1;
 }
@@ -222,10 +251,10 @@ int TStringList::IndexOfName(const QString& name) const
 QString TStringList::Values(const QString& name) const
 {
     const int i = IndexOfName(name);
-    return i < 0 ? QString() : ValueOf(FLines[i]);
+    return i < 0 ? QString() : ValueOf(Line(i));
 }
 
 void TStringList::LoadFromFile(const QString& fileName)
 {
-    Assign(SplitTextLines(ReadRegularFile(fileName)));
+    SetText(ReadRegularFile(fileName));
 }

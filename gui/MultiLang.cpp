@@ -222,9 +222,8 @@ void TMultiLang::LoadLanguageFile(const QString& path)
     // any other is in the system's 8-bit encoding. The shipped files carry the mark, so they
     // read alike under every code page.
     const QByteArray bytes = ReadRegularFile(path);
-    FTranslations.Assign(SplitTextLines(bytes, bytes.startsWith("\xEF\xBB\xBF")
-                                                   ? QStringConverter::Utf8
-                                                   : QStringConverter::System));
+    FTranslations.SetText(bytes, bytes.startsWith("\xEF\xBB\xBF") ? QStringConverter::Utf8
+                                                                  : QStringConverter::System);
     FLanguageFile = path;
 }
 
@@ -294,14 +293,15 @@ QString TMultiLang::TranslateMessage(const QString& text) const
                                                                       int depth) {
         if (FTranslations.IndexOfName(message) >= 0) return Translate(message);
         if (depth == 0) return message;
-        for (const QString& line : FTranslations.Lines()) {
+        for (int i = 0; i < FTranslations.Count(); ++i) {
+            const QStringView line = FTranslations.Line(i);
             const qsizetype equals = line.indexOf(u'=');
             if (equals <= 0 || !line.left(equals).contains(u'%')) continue;
-            std::optional<QStringList> parts = MessageParts(line.left(equals), message);
+            std::optional<QStringList> parts = MessageParts(line.left(equals).toString(), message);
             if (!parts) continue;
             for (QString& part : *parts)
                 part = translate(part, depth - 1);
-            return FillPlaces(line.mid(equals + 1), *parts);
+            return FillPlaces(line.mid(equals + 1).toString(), *parts);
         }
         return message;
     };

@@ -18,7 +18,15 @@
 class TIniKey : public TRegIniFile
 {
 public:
-    explicit TIniKey(const QString& fileName);
+    struct TText; // the lines as the next read or write finds them, and the file as read
+    // The file as the last key sharing this read or wrote it, parsed: a key that finds the file
+    // byte for byte the same takes that parse instead of making its own, and any other
+    // writer's change is still seen, since every key reads the file afresh.
+    struct TLastParse {
+        QString FileName;
+        std::shared_ptr<const TText> Text;
+    };
+    explicit TIniKey(const QString& fileName, std::shared_ptr<TLastParse> last = nullptr);
     ~TIniKey() override;
 
     std::optional<std::string> ReadRaw(const std::string& name) override;
@@ -32,14 +40,15 @@ public:
     static QString DefaultFileName();
 
 private:
-    struct TText; // the lines as the next read or write finds them, and the file as read
     // Reads and parses the file once for this key's reads or its update; false when the file
     // cannot be read.
     bool Load();
     QByteArray Serialised() const;
     bool Store(const QByteArray& data, const QByteArray& old);
+    void KeepParse(); // FText is the file now
 
     QString FFileName;
+    std::shared_ptr<TLastParse> FLast;
     std::unique_ptr<TText> FText;
     bool FUpdating = false;
     std::string FFailure;
@@ -142,6 +151,9 @@ private:
     void Hand(const THandOver& what);
 
     std::optional<std::uint32_t> FDesktopColor;
+    // A refresh reads the settings, writes its bookkeeping and then its values: one parse of
+    // the file serves them all while no one else changes it.
+    std::shared_ptr<TIniKey::TLastParse> FLastParse = std::make_shared<TIniKey::TLastParse>();
     std::unique_ptr<TRefreshLock> FLock; // while BeginRefresh holds it
     int FHolds = 0;
 };

@@ -31,7 +31,13 @@ struct TIniLine {
     bool IsSection = false;
     bool InGeneral = false; // the line lies in [General] or before any section
     QString Key;            // unescaped; empty for lines without "="
-    QByteArray Value;       // still escaped
+
+    // The escaped value of a key's line.
+    QByteArrayView Value() const
+    {
+        const QByteArrayView text = QByteArrayView(Raw).trimmed();
+        return text.sliced(text.indexOf('=') + 1);
+    }
 };
 
 } // namespace
@@ -124,18 +130,16 @@ QList<TIniLine> ParseIni(QByteArray data)
         line.Raw = data.sliced(pos, end - pos);
         pos = next;
 
-        const QByteArray text = line.Raw.trimmed();
+        const QByteArrayView text = QByteArrayView(line.Raw).trimmed();
         if (text.startsWith('[')) {
             const qsizetype close = text.indexOf(']');
-            const QString section = UnescapedKey(text.mid(1, close < 0 ? -1 : close - 1));
+            const QString section =
+                UnescapedKey(text.sliced(1, (close < 0 ? text.size() : close) - 1));
             inGeneral = section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0;
             line.IsSection = true;
         } else if (!text.isEmpty() && !text.startsWith(';')) {
             const qsizetype equals = text.indexOf('=');
-            if (equals > 0) {
-                line.Key = UnescapedKey(text.left(equals).trimmed());
-                line.Value = text.mid(equals + 1);
-            }
+            if (equals > 0) line.Key = UnescapedKey(text.first(equals).trimmed());
         }
         line.InGeneral = inGeneral;
         const bool blank = text.isEmpty();
@@ -157,7 +161,7 @@ bool IsHexDigit(char16_t c)
 
 // The text of an escaped value; nullopt when it is a list (unquoted commas), a byte array, a
 // variant of another type or invalid: a value of another type.
-std::optional<QString> UnescapedValue(const QByteArray& value)
+std::optional<QString> UnescapedValue(QByteArrayView value)
 {
     QString result;
     QString current;
@@ -317,12 +321,12 @@ QByteArray EscapedValue(QString text)
 struct TIniKey::TText {
     QList<TIniLine> Lines;
     QByteArray Original; // empty when there is no file
-    // The line of each key of [General] that counts (the last), made at the first read after a
-    // change: a refresh reads some 25 values.
-    std::optional<QHash<QString, qsizetype>> Index;
 };
 
-TIniKey::TIniKey(const QString& fileName) : FFileName(fileName) {}
+TIniKey::TIniKey(const QString& fileName, std::shared_ptr<TLastParse> last)
+    : FFileName(fileName), FLast(std::move(last))
+{
+}
 
 TIniKey::~TIniKey() = default;
 
@@ -345,28 +349,37 @@ bool TIniKey::Load()
             return false; // reads give the defaults, writes are refused
         }
     }
+    if (FLast && FLast->Text && FLast->FileName == FFileName && FLast->Text->Original == content) {
+        FText = std::make_unique<TText>(*FLast->Text); // shares the lines until they change
+        return true;
+    }
     FText = std::make_unique<TText>();
     FText->Lines = ParseIni(content);
     FText->Original = std::move(content);
+    KeepParse();
     return true;
+}
+
+void TIniKey::KeepParse()
+{
+    if (!FLast) return;
+    FLast->FileName = FFileName;
+    FLast->Text = std::make_shared<const TText>(*FText);
 }
 
 std::optional<std::string> TIniKey::ReadRaw(const std::string& name)
 {
     if (!Load()) return std::nullopt;
-    if (!FText->Index) {
-        FText->Index.emplace();
-        FText->Index->reserve(FText->Lines.size());
-        for (qsizetype i = 0; i < FText->Lines.size(); ++i) {
-            const TIniLine& line = FText->Lines[i];
-            // A later line of the same name wins, as in Qt.
-            if (line.InGeneral && !line.IsSection && !line.Key.isEmpty())
-                FText->Index->insert(line.Key, i);
-        }
-    }
-    const auto at = FText->Index->constFind(LocalText(name));
-    if (at == FText->Index->constEnd()) return std::nullopt;
-    const std::optional<QString> text = UnescapedValue(FText->Lines[*at].Value);
+    const QString key = LocalText(name);
+    if (key.isEmpty()) return std::nullopt;
+    // A later line of the same name wins, as in Qt. A refresh reads some 30 values: a pass over
+    // the lines for each costs less than indexing a file of millions of names.
+    const QList<TIniLine>& lines = std::as_const(FText->Lines);
+    qsizetype at = lines.size() - 1;
+    while (at >= 0 && !(lines[at].InGeneral && !lines[at].IsSection && lines[at].Key == key))
+        --at;
+    if (at < 0) return std::nullopt;
+    const std::optional<QString> text = UnescapedValue(lines[at].Value());
     if (!text) return std::nullopt;
     return text->toLocal8Bit().toStdString();
 }
@@ -378,7 +391,6 @@ bool TIniKey::WriteRaw(const std::string& name, const std::string& value)
     if (!FUpdating) FText.reset();
     if (!Load()) return false;
     QList<TIniLine>& lines = FText->Lines;
-    FText->Index.reset();
     const QString key = LocalText(name);
     const QByteArray entry = EscapedKey(key) + '=' + EscapedValue(LocalText(value));
 
@@ -393,10 +405,9 @@ bool TIniKey::WriteRaw(const std::string& name, const std::string& value)
         if (line.InGeneral && !line.IsSection && line.Key == key) {
             if (placed) continue; // a repeat: dropped
             line.Raw = entry;
-            line.Value = entry.mid(entry.indexOf('=') + 1);
             placed = true;
         }
-        if (line.InGeneral && !line.IsSection && !line.Raw.trimmed().isEmpty())
+        if (line.InGeneral && !line.IsSection && !QByteArrayView(line.Raw).trimmed().isEmpty())
             lastInGeneral = kept;
         if (kept != i) lines[kept] = std::move(line);
         ++kept;
@@ -407,7 +418,6 @@ bool TIniKey::WriteRaw(const std::string& name, const std::string& value)
         line.Raw = entry;
         line.InGeneral = true;
         line.Key = key;
-        line.Value = entry.mid(entry.indexOf('=') + 1);
         if (lastInGeneral >= 0 || generalHeader >= 0) {
             lines.insert(std::max(lastInGeneral, generalHeader) + 1, line);
         } else {
@@ -430,6 +440,7 @@ bool TIniKey::WriteRaw(const std::string& name, const std::string& value)
     }
     // The lines are the file now: the reads after the write need no second parse.
     FText->Original = std::move(data);
+    KeepParse();
     return true;
 }
 
@@ -461,7 +472,12 @@ bool TIniKey::EndUpdate()
     FFailure.clear();
     if (!FUpdating) return false;
     FUpdating = false;
-    const bool stored = Store(Serialised(), FText->Original);
+    QByteArray data = Serialised();
+    const bool stored = Store(data, FText->Original);
+    if (stored) {
+        FText->Original = std::move(data);
+        KeepParse();
+    }
     FText.reset();
     return stored;
 }

@@ -184,7 +184,7 @@ TRefreshLock::~TRefreshLock()
 
 std::unique_ptr<TRegIniFile> TLinuxDesktop::OpenKey()
 {
-    return std::make_unique<TIniKey>(TIniKey::DefaultFileName());
+    return std::make_unique<TIniKey>(TIniKey::DefaultFileName(), FLastParse);
 }
 
 std::optional<std::string> TLinuxDesktop::CurrentWallpaper()

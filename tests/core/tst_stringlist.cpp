@@ -15,6 +15,9 @@ private slots:
     void lookup_data();
     void lookup();
     void lookupFollowsChanges();
+    void lookupInLoadedText_data();
+    void lookupInLoadedText();
+    void changesOfLoadedText();
     void splitLines_data();
     void splitLines();
     void loadFromFileReplacesLines();
@@ -92,6 +95,65 @@ void TestStringList::lookup()
     list.Assign(lines);
     QCOMPARE(list.IndexOfName(name), index);
     QCOMPARE(list.Values(name), value);
+}
+
+void TestStringList::lookupInLoadedText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("after empty lines") << QByteArray("\n\n\r\na=1\n") << "a" << 3 << "1";
+    QTest::newRow("empty line is no empty name") << QByteArray("\n\n=x") << "" << 2 << "x";
+    QTest::newRow("last line without ending") << QByteArray("a=1\nb=2") << "b" << 1 << "2";
+    QTest::newRow("last line an empty value") << QByteArray("a=1\nb=") << "b" << 1 << "";
+    QTest::newRow("CR LF not in the value") << QByteArray("a=1\r\nb=2\r\n") << "a" << 0 << "1";
+    QTest::newRow("CR alone ends a line") << QByteArray("a=1\rb=2\r") << "b" << 1 << "2";
+    QTest::newRow("= at the start") << QByteArray("=\n=y\na=1") << "" << 0 << "";
+    QTest::newRow("= at the start, not the name a") << QByteArray("=a=1\na=2") << "a" << 1 << "2";
+    QTest::newRow("name folded, first wins") << QByteArray("X=0\n\xC3\x84rger=1\n\xC3\xA4RGER=2")
+                                             << QString::fromUtf8("\xC3\xA4rger") << 1 << "1";
+    QTest::newRow("name beyond the first 65536 folded")
+        << QByteArray("\xF0\x90\x90\x80=up\n") << QString::fromUtf8("\xF0\x90\x90\xA8") << 0
+        << "up";
+    QTest::newRow("zero byte ends the names") << QByteArray("a=1\0\nb=2", 8) << "b" << -1 << "";
+}
+
+// The lines of a loaded text are places in that text: each lookup sees exactly its line, also
+// at the text's ends and beside each kind of line ending.
+void TestStringList::lookupInLoadedText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(int, index);
+    QFETCH(QString, value);
+
+    TStringList list;
+    list.SetText(bytes, QStringConverter::Utf8);
+    QCOMPARE(list.IndexOfName(name), index);
+    QCOMPARE(list.Values(name), value);
+    if (index >= 0) QCOMPARE(TStringList::ValueOf(list[index]), value);
+}
+
+// Lines added to a loaded text, at its end or in order, keep the loaded ones as they were.
+void TestStringList::changesOfLoadedText()
+{
+    TStringList list;
+    list.SetText("b=1\r\nd=2\r\n");
+    QCOMPARE(list.IndexOfName(QStringLiteral("d")), 1);
+    QCOMPARE(list.Add(QStringLiteral("D=3")), 2);
+    QCOMPARE(list.Add(list.Line(0)), 3); // a line of the list itself
+    QCOMPARE(list.Lines(), (QStringList{"b=1", "d=2", "D=3", "b=1"}));
+    QCOMPARE(list.IndexOfName(QStringLiteral("b")), 0);
+
+    list.SetText("d=2\nb=1\n");
+    list.SetSorted(true);
+    QCOMPARE(list.Add(QStringLiteral("c=5")), 1);
+    QCOMPARE(list.Add(QStringLiteral("B=1")), 0); // equal to a line there: ignored
+    QCOMPARE(list.Lines(), (QStringList{"b=1", "c=5", "d=2"}));
+    QCOMPARE(list.Find(QStringLiteral("C=5")), 1);
+    QCOMPARE(list.Values(QStringLiteral("d")), QStringLiteral("2"));
 }
 
 void TestStringList::splitLines_data()

@@ -63,6 +63,7 @@ private slots:
     void updateChangesAllOrNothing();
     void writesKeepChangesMadeAfterTheReads_data();
     void writesKeepChangesMadeAfterTheReads();
+    void sharedParseSeesOtherWriters();
     void opensOnlyRegularFilesWithoutWaiting_data();
     void opensOnlyRegularFilesWithoutWaiting();
 
@@ -428,6 +429,31 @@ void TestIniKey::writesKeepChangesMadeAfterTheReads()
     QCOMPARE(settings.value("Holiday").toInt(), 3);
     QCOMPARE(settings.value("Calendar-Style").toInt(), 1);
     QCOMPARE(settings.value("CalendarTop").toInt(), 40);
+}
+
+// The keys of one refresh share the last parse of the file, yet each reads the file afresh: a
+// change another writer made in between (of the same size too) is seen by reads and writes.
+void TestIniKey::sharedParseSeesOtherWriters()
+{
+    WriteAll(FIni, "[General]\nHoliday=1\n");
+    const auto last = std::make_shared<TIniKey::TLastParse>();
+    QCOMPARE(TIniKey(FIni, last).ReadInteger("Holiday", 0), 1);
+    WriteAll(FIni, "[General]\nHoliday=2\n");
+    QCOMPARE(TIniKey(FIni, last).ReadInteger("Holiday", 0), 2);
+    {
+        TIniKey key(FIni, last);
+        QVERIFY(key.BeginUpdate());
+        QVERIFY(key.WriteInteger("CalendarTop", 40));
+        QVERIFY(key.EndUpdate());
+    }
+    QCOMPARE(TIniKey(FIni, last).ReadInteger("CalendarTop", 0), 40);
+    WriteAll(FIni, "[General]\nHoliday=3\n");
+    QVERIFY(TIniKey(FIni, last).WriteInteger("FirstWeekDay", 2));
+
+    QSettings settings(FIni, QSettings::IniFormat);
+    QCOMPARE(settings.value("Holiday").toInt(), 3);
+    QVERIFY(!settings.contains("CalendarTop")); // gone with the other writer's file
+    QCOMPARE(settings.value("FirstWeekDay").toInt(), 2);
 }
 
 void TestIniKey::opensOnlyRegularFilesWithoutWaiting_data()
