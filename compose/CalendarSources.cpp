@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -146,21 +147,69 @@ QUrl SubscriptionAddress(const QString& source)
     return address;
 }
 
+// A download that failed is not tried again for an hour: a server that is down would otherwise
+// hold every refresh, and every change in the window, for the whole deadline. The last attempt's
+// time (UTC) and reason are kept beside the copy, hidden.
+constexpr qint64 kRetryAfterSecs = 3600;
+
+QString FailurePath(const QString& copy)
+{
+    const QFileInfo info(copy);
+    return info.dir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".failed"));
+}
+
+// Throws the last failure's reason when it is less than an hour old.
+void WaitAfterFailure(const QString& failure, const QDateTime& now)
+{
+    QFile file(failure);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QList<QByteArray> lines = file.read(4096).split('\n');
+    const QDateTime at =
+        QDateTime::fromString(QString::fromUtf8(lines.value(0)), Qt::ISODate).toUTC();
+    if (!at.isValid() || at > now.toUTC() || at.secsTo(now.toUTC()) >= kRetryAfterSecs) return;
+    throw EDorvaneError(
+        QStringLiteral("%1; not tried again before %2")
+            .arg(QString::fromUtf8(lines.value(1)),
+                 at.addSecs(kRetryAfterSecs).toLocalTime().toString(QStringLiteral("HH:mm"))));
+}
+
+void RecordFailure(const QString& failure, const QDateTime& now, const QString& reason)
+{
+    const QByteArray text = now.toUTC().toString(Qt::ISODate).toUtf8() + '\n' + reason.toUtf8();
+    try {
+        WriteOwnFile(
+            failure, [&](QIODevice& file) { return file.write(text) == text.size(); }, false);
+    } catch (const EDorvaneError&) {
+        // Without the record the next refresh tries again: no worse than before.
+    }
+}
+
 QByteArray FetchSubscription(const QUrl& address, const TFetchOptions& options, QString& notice)
 {
     const QString copy = CopyPath(options.CacheFolder, address);
     const QFileInfo copyInfo(copy);
     if (copyInfo.isFile() && copyInfo.lastModified().date() == options.Now.date())
         return ReadRegularFile(copy, options.MaxBytes);
+    const QString failure = FailurePath(copy);
     try {
-        QByteArray text = Download(address, options);
-        // Only a calendar is kept: a captive portal's page must not replace the last good copy.
-        const QByteArray trimmed = text.trimmed();
-        if (!trimmed.startsWith("BEGIN:VCALENDAR") || !trimmed.endsWith("END:VCALENDAR"))
-            throw EDorvaneError(QStringLiteral("not an iCalendar file"));
+        WaitAfterFailure(failure, options.Now);
+        QByteArray text;
+        try {
+            text = Download(address, options);
+            // Only a calendar is kept: a captive portal's page must not replace the last good
+            // copy.
+            const QByteArray trimmed = text.trimmed();
+            if (!trimmed.startsWith("BEGIN:VCALENDAR") || !trimmed.endsWith("END:VCALENDAR"))
+                throw EDorvaneError(QStringLiteral("not an iCalendar file"));
+        } catch (const EDorvaneError& e) {
+            MakeCacheFolder(options.CacheFolder);
+            RecordFailure(failure, options.Now, e.Text());
+            throw;
+        }
         MakeCacheFolder(options.CacheFolder);
         WriteOwnFile(
             copy, [&](QIODevice& file) { return file.write(text) == text.size(); }, false);
+        QFile::remove(failure);
         return text;
     } catch (const EDorvaneError& e) {
         if (!copyInfo.isFile()) throw;

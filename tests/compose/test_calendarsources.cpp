@@ -61,6 +61,7 @@ public:
     }
 
     int CalendarRequests = 0;
+    int AllRequests = 0;
 
 private:
     void Serve(QTcpSocket* socket)
@@ -84,6 +85,7 @@ private:
         };
         const QByteArray here =
             QStringLiteral("https://127.0.0.1:%1").arg(FServer.serverPort()).toLatin1();
+        ++AllRequests;
         if (path == "/cal.ics") {
             ++CalendarRequests;
             reply("200 OK\r\nContent-Type: text/calendar", Calendar());
@@ -135,6 +137,7 @@ private slots:
     void fetch_data();
     void fetch();
     void copyOfTheDay();
+    void failureWaitsAnHour();
     void localFiles();
 
 private:
@@ -276,6 +279,39 @@ void TestCalendarSources::copyOfTheDay()
                              QDate::currentDate().toString(Qt::ISODate)),
              qPrintable(notice));
     QVERIFY(!notice.contains(QLatin1Char('\n')));
+}
+
+// A failed fetch is not repeated within the hour (a window change or a second refresh would
+// wait out the deadline again); the reason stays the same, and after the hour it is tried again.
+void TestCalendarSources::failureWaitsAnHour()
+{
+    THttpsServer server;
+    const QUrl address(server.Address(QStringLiteral("/missing")));
+    TFetchOptions options = Options();
+    QString notice;
+    const auto attempt = [&] {
+        try {
+            FetchSubscription(address, options, notice);
+            return QString();
+        } catch (const EDorvaneError& e) {
+            return e.Text();
+        }
+    };
+    QCOMPARE(attempt(), QStringLiteral("the server answered 404 Not Found"));
+    QCOMPARE(server.AllRequests, 1);
+    QVERIFY(QDir(options.CacheFolder).entryList(QDir::Files).isEmpty()); // no copy of a failure
+
+    options.Now = options.Now.addSecs(59 * 60);
+    const QString again = attempt();
+    QVERIFY2(again.startsWith(QStringLiteral("the server answered 404 Not Found; not tried again "
+                                             "before ")),
+             qPrintable(again));
+    QCOMPARE(server.AllRequests, 1);
+
+    options.Now = options.Now.addSecs(2 * 60);
+    QCOMPARE(attempt(), QStringLiteral("the server answered 404 Not Found"));
+    QCOMPARE(server.AllRequests, 2);
+    QVERIFY(notice.isEmpty());
 }
 
 void TestCalendarSources::localFiles()
