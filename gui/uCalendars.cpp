@@ -3,6 +3,7 @@
 #include "CalendarSources.h"
 #include "ErrorBox.h"
 #include "Errors.h"
+#include "Mnemonics.h"
 #include "MultiLang.h"
 
 #include <QDialogButtonBox>
@@ -69,6 +70,7 @@ TCalendarsForm::TCalendarsForm(const QStringList& sources, const QStringList& no
     connect(bRemove, &QPushButton::clicked, this, &TCalendarsForm::Remove);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    AssignMnemonics(this);
 }
 
 QStringList TCalendarsForm::Sources() const
