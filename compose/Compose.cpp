@@ -1,5 +1,6 @@
 #include "Compose.h"
 
+#include "BmpWriter.h"
 #include "Desktop.h"
 #include "Errors.h"
 #include "ImageMemory.h"
@@ -40,7 +41,9 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
         if (const std::optional<std::string> current = platform.CurrentWallpaper())
             shown = QString::fromLocal8Bit(current->c_str());
         s = ReadSettings(*key, c.ScreenSize.width(), kMenuFontCharset, shown);
+        s.Options = ReadCalendarOptions(*key);
     });
+    c.Scale = std::clamp(platform.ScreenScale().value_or(1.0), 0.5, 4.0);
     PairFromPositionItem(PositionItemFromPair(s.TileWallpaper, s.WallpaperStyle), s.TileWallpaper,
                          s.WallpaperStyle);
     c.Desktop = platform.DesktopColor();
@@ -67,6 +70,7 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
     calendar.ShowToday = s.ShowToday;
     calendar.FiveDays = s.FiveDays;
     calendar.Style = s.Style >= 0 && s.Style < kCalendarStyles ? s.Style : -1;
+    ApplyCalendarOptions(calendar, s.Options, c.Scale);
     Step(c.Errors, [&] { calendar.SetHollyDays(QStringLiteral("hdays.txt")); });
     Step(c.Errors, [&] { calendar.Render(); });
     calendar.TodayColor = s.TodayColor & 0xFFFFFF;
@@ -84,6 +88,8 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
             c.Screen = UninitializedImage(c.ScreenSize.width(), c.ScreenSize.height());
             DrawBackground(c.Screen, c.Original, s.TileWallpaper, s.WallpaperStyle, c.Desktop);
         }
+        // Written into the wallpaper's header, for a later run that cannot ask the screen.
+        if (c.Scale != 1.0) c.Screen.setText(kScaleText, QString::number(c.Scale));
         calendar.DrawOnto(c.Screen, s.CalendarTop, s.CalendarLeft,
                           AlphaFromTrackBar(std::clamp(s.Transparency, 0, kTransparencyMax)));
     });

@@ -26,6 +26,20 @@ constexpr int kCalendarStyles = 2;
 // none; DEFAULT_CHARSET stands for "whatever the font matcher picks".
 constexpr int kMenuFontCharset = 1;
 
+// The calendar's options beyond the 17 values: each stored under its own name, read after them,
+// and a stored value outside its range reads as the default. The defaults draw the plain
+// calendar (FollowScale changes nothing on a screen at 100 %).
+struct TCalendarOptions {
+    bool FollowScale = true; // font sizes and spacings follow the screen's scale
+    bool WeekNumbers = false;
+    int Edge = 0; // TBMPCalendar::TEdge: none, outline, shadow
+    TColor EdgeColor = 0x000000;
+    bool Backdrop = false;
+    TColor BackdropColor = 0x000000;
+    int BackdropOpacity = 50; // percent, 0..100
+    bool operator==(const TCalendarOptions&) const = default;
+};
+
 // Everything the start-up reads, in the order it is read.
 struct TSettings {
     QString OriginalPath; // after the bookkeeping: the user's own picture
@@ -45,6 +59,7 @@ struct TSettings {
     QString Language = QStringLiteral("< Default >");
     int Style = 0;
     bool FiveDays = false;
+    TCalendarOptions Options; // read by ReadCalendarOptions
 };
 
 // The values the close question's Yes writes, in their order.
@@ -63,6 +78,7 @@ struct TSavedSettings {
     int Style = 0; // item index of cbStyle (-1 without a selection)
     bool FiveDays = false;
     QString Language;
+    std::optional<TCalendarOptions> Options; // written after the 17 values when set
 };
 
 // The file-name part of a wallpaper path: the text after its last path separator ("/" on
@@ -82,3 +98,11 @@ QString FontStyleText(bool bold, bool italic);
 // Writes the 17 values in their order; never the four wallpaper values. Throws
 // ESetDataError at the first value the key refuses.
 void SaveSettings(TRegIniFile& key, const TSavedSettings& values);
+
+// The calendar's options as stored; out-of-range values read as their defaults.
+TCalendarOptions ReadCalendarOptions(TRegIniFile& key);
+
+// Puts the options into the calendar, the scale of the screen it is drawn for included (when
+// FollowScale is on). The caller renders.
+void ApplyCalendarOptions(TBMPCalendar& calendar, const TCalendarOptions& options,
+                          double screenScale);

@@ -47,10 +47,13 @@ constexpr int kPanelFrame = 7;
 // The option column as designed: the panel's width, and the scroll box's content (whose right
 // margin the designed controls keep).
 constexpr int kConfigDesignWidth = 137;
-constexpr QSize kColumnDesign(121, 617);
+constexpr QSize kColumnDesign(121, 824);
 constexpr int kColumnMargin = 8;
 // The style box's items as built; shown in the chosen language.
 const QStringList kStyleItems = {QStringLiteral("Vertical"), QStringLiteral("Horizontal")};
+// The text edge box's items, in the order of TBMPCalendar::TEdge.
+const QStringList kEdgeItems = {QStringLiteral("None"), QStringLiteral("Outline"),
+                                QStringLiteral("Shadow")};
 // Screen pixels an arrow key moves the calendar, without and with Shift.
 constexpr int kKeyStep = 8;
 constexpr int kBigKeyStep = 64;
@@ -340,6 +343,20 @@ void TMainForm::CreateComponents()
     lLang = label("lLang", "Language", 8, 536);
     cbLanguage = combo("cbLanguage", 552);
     bAbout = button("bAbout", "About...", 8, 584);
+    ChBoxScale = check("ChBoxScale", "Follow screen scale", 616, 105, true);
+    ChBoxWeekNumbers = check("ChBoxWeekNumbers", "Week numbers", 636, 105, false);
+    lEdge = label("lEdge", "Text edge", 8, 656);
+    cbEdge = combo("cbEdge", 672);
+    cbEdge->addItems(kEdgeItems);
+    cbEdge->setCurrentIndex(0);
+    pEdgeColor = colorPanel("pEdgeColor", "Edge color", 698, 0x000000);
+    ChBoxBackdrop = check("ChBoxBackdrop", "Backdrop", 730, 105, false);
+    pBackdropColor = colorPanel("pBackdropColor", "Backdrop color", 750, 0x000000);
+    lBackdropOpacity = label("lBackdropOpacity", "Backdrop opacity", 8, 780);
+    BackdropOpacity = Named(new QSlider(Qt::Horizontal, column), "BackdropOpacity");
+    place(BackdropOpacity, QRect(0, 796, kColumnDesign.width(), 20), TColumnPlace::ToRightEdge);
+    BackdropOpacity->setRange(0, 100);
+    BackdropOpacity->setValue(TCalendarOptions().BackdropOpacity);
 
     OpenPicDialog = Named(new TOpenPictureDialog(this), "OpenPicDialog");
     FontDialog = Named(new TFontDialog(this), "FontDialog");
@@ -456,6 +473,12 @@ void TMainForm::ConnectHandlers()
     on(bHolidays, &QPushButton::clicked, &TMainForm::bHolidaysClick);
     on(bAbout, &QPushButton::clicked, &TMainForm::bAboutClick);
     on(cbLanguage, &QComboBox::editTextChanged, &TMainForm::cbLanguageChange);
+    for (QCheckBox* box : {ChBoxScale, ChBoxWeekNumbers, ChBoxBackdrop})
+        on(box, &QCheckBox::toggled, &TMainForm::CalendarOptionsChange);
+    on(cbEdge, &QComboBox::editTextChanged, &TMainForm::CalendarOptionsChange);
+    on(pEdgeColor, &TPanel::clicked, &TMainForm::pEdgeColorClick);
+    on(pBackdropColor, &TPanel::clicked, &TMainForm::pBackdropColorClick);
+    on(BackdropOpacity, &QSlider::valueChanged, &TMainForm::TrackBarChange);
 
     connect(Splitter1, &QSplitter::splitterMoved, this, [this](int pos, int) {
         // Dragged to the snap width or less, the column shuts; otherwise it takes the width
@@ -539,6 +562,22 @@ void TMainForm::FormCreate()
     FOriginalImage = start.Original.isNull() ? BlankImage(start.ScreenSize, start.Desktop)
                                              : std::move(start.Original);
     FCalendar = std::move(start.Calendar);
+    FScreenScale = start.Scale;
+    {
+        const TCalendarOptions& o = s.Options;
+        const QSignalBlocker b1(ChBoxScale), b2(ChBoxWeekNumbers), b3(cbEdge), b4(ChBoxBackdrop),
+            b5(BackdropOpacity);
+        ChBoxScale->setChecked(o.FollowScale);
+        ChBoxWeekNumbers->setChecked(o.WeekNumbers);
+        cbEdge->setCurrentIndex(o.Edge);
+        pEdgeColor->setColor(ToQColor(o.EdgeColor));
+        ChBoxBackdrop->setChecked(o.Backdrop);
+        pBackdropColor->setColor(ToQColor(o.BackdropColor));
+        BackdropOpacity->setValue(o.BackdropOpacity);
+        pEdgeColor->setEnabled(o.Edge != TBMPCalendar::EdgeNone);
+        pBackdropColor->setEnabled(o.Backdrop);
+        BackdropOpacity->setEnabled(o.Backdrop);
+    }
     // A stored size the font dialog would not offer, or one whose calendar is larger than the
     // screen, is kept as read; a notice after the window appears points to "Font...".
     const QSize screenSize = start.ScreenSize;
@@ -597,6 +636,9 @@ void TMainForm::RenderImage()
     FCalendar->TodayColor = FromQColor(pTodayColor->color());
     FCalendar->CalendarColor = FromQColor(ShapeColor->color());
     FCalendar->HolidayColor = FromQColor(pHollyColor->color());
+    FCalendar->EdgeColor = FromQColor(pEdgeColor->color());
+    FCalendar->BackdropColor = FromQColor(pBackdropColor->color());
+    FCalendar->BackdropOpacity = BackdropOpacity->value();
     ComposeScreen(FScreenImage, FOriginalImage, *FCalendar, FTileWallpaper, FWallpaperStyle,
                   FPlatform.DesktopColor(), FCalendarTop, FCalendarLeft,
                   AlphaFromTrackBar(TrackBar->value()));
@@ -625,6 +667,7 @@ void TMainForm::SaveSettings()
     v.Style = ComboItemIndex(cbStyle);
     v.FiveDays = ch5days->isChecked();
     v.Language = cbLanguage->currentText();
+    v.Options = CalendarOptions();
     const std::unique_ptr<TRegIniFile> key = FPlatform.OpenKey();
     ::SaveSettings(*key, v);
 }
@@ -880,6 +923,40 @@ void TMainForm::cbLanguageChange()
     FitCaptions();
 }
 
+TCalendarOptions TMainForm::CalendarOptions() const
+{
+    TCalendarOptions o;
+    o.FollowScale = ChBoxScale->isChecked();
+    o.WeekNumbers = ChBoxWeekNumbers->isChecked();
+    o.Edge = std::max(0, ComboItemIndex(cbEdge));
+    o.EdgeColor = FromQColor(pEdgeColor->color());
+    o.Backdrop = ChBoxBackdrop->isChecked();
+    o.BackdropColor = FromQColor(pBackdropColor->color());
+    o.BackdropOpacity = BackdropOpacity->value();
+    return o;
+}
+
+void TMainForm::CalendarOptionsChange()
+{
+    if (!FCalendar) return;
+    const TCalendarOptions o = CalendarOptions();
+    pEdgeColor->setEnabled(o.Edge != TBMPCalendar::EdgeNone);
+    pBackdropColor->setEnabled(o.Backdrop);
+    BackdropOpacity->setEnabled(o.Backdrop);
+    ApplyCalendarOptions(*FCalendar, o, FScreenScale);
+    ReRender();
+}
+
+void TMainForm::pEdgeColorClick()
+{
+    ColorPanelClick(pEdgeColor);
+}
+
+void TMainForm::pBackdropColorClick()
+{
+    ColorPanelClick(pBackdropColor);
+}
+
 void TMainForm::FitCaptions()
 {
     {
@@ -887,6 +964,11 @@ void TMainForm::FitCaptions()
         const QSignalBlocker block(cbStyle);
         for (int i = 0; i < kStyleItems.size() && i < cbStyle->count(); ++i)
             cbStyle->setItemText(i, Lang.Translate(kStyleItems[i]));
+    }
+    {
+        const QSignalBlocker block(cbEdge);
+        for (int i = 0; i < kEdgeItems.size() && i < cbEdge->count(); ++i)
+            cbEdge->setItemText(i, Lang.Translate(kEdgeItems[i]));
     }
     FitColumn();
     if (HolidayForm) HolidayForm->FitCaptions();

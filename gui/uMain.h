@@ -2,6 +2,7 @@
 // The main window: the option column, the live preview of the whole screen, start-up from the
 // stored settings and the close question.
 
+#include "Settings.h"
 #include "Widgets.h"
 #include "uBMPCal.h"
 
@@ -115,6 +116,16 @@ public:
     QLabel* lLang = nullptr;
     QComboBox* cbLanguage = nullptr;
     QPushButton* bAbout = nullptr;
+    // The calendar's options beyond the 17 values.
+    QCheckBox* ChBoxScale = nullptr;
+    QCheckBox* ChBoxWeekNumbers = nullptr;
+    QLabel* lEdge = nullptr;
+    QComboBox* cbEdge = nullptr;
+    TPanel* pEdgeColor = nullptr;
+    QCheckBox* ChBoxBackdrop = nullptr;
+    TPanel* pBackdropColor = nullptr;
+    QLabel* lBackdropOpacity = nullptr;
+    QSlider* BackdropOpacity = nullptr;
 
     TOpenPictureDialog* OpenPicDialog = nullptr;
     TFontDialog* FontDialog = nullptr;
@@ -130,6 +141,7 @@ public:
     std::unique_ptr<TBMPCalendar> FCalendar;
     int FCalendarLeft = 0;
     int FCalendarTop = 10;
+    double FScreenScale = 1.0; // the screen's scale the composition follows
 
     // The holiday editor "Edit holidays" shows: made at its first opening (its building would
     // otherwise lengthen the window's start), unless one is given here.
@@ -184,6 +196,10 @@ public slots:
     void bHolidaysClick();
     void bAboutClick();
     void cbLanguageChange();
+    // A change of the calendar's own options (scale, week numbers, edge, backdrop).
+    void CalendarOptionsChange();
+    void pEdgeColorClick();
+    void pBackdropColorClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -192,6 +208,8 @@ protected:
 
 private:
     void CreateComponents();
+    // The calendar's options as the controls show them.
+    TCalendarOptions CalendarOptions() const;
     void ConnectHandlers();
     void ColorPanelClick(TPanel* panel);
     // Puts the calendar's top-left corner there, kept wholly on the screen, and recomposes.

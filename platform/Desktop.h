@@ -80,6 +80,10 @@ public:
     // system connection; nullopt where it cannot tell.
     virtual std::optional<TScreenSize> DesktopScreenSize() { return std::nullopt; }
 
+    // The primary display's scale (device pixel ratio): 2 on a screen at 200 %. Without a window
+    // system connection, the scale the desktop itself is set to; nullopt where neither tells.
+    virtual std::optional<double> ScreenScale() { return std::nullopt; }
+
     // Shows a notice (caption "Information", one OK button); the program sets it to a message
     // box, or to standard error when there is no display.
     std::function<void(const std::string& text)> Inform;

@@ -81,6 +81,11 @@ QString CopiesFolder();
 // How long one program a desktop's route runs may take, unless told otherwise.
 constexpr int DefaultProcessTimeoutMs = 20000;
 
+// The scale the desktop is set to, asked without a window system: Qt's and GTK's scale
+// variables, sway's focused output, the GNOME family's "scaling-factor"; a scale outside 0.5..4
+// counts as none. nullopt where none of them tells.
+std::optional<double> DesktopScale(const QProcessEnvironment& env, int timeoutMs);
+
 class TLinuxDesktop : public TDesktopPlatform
 {
 public:
@@ -98,6 +103,8 @@ public:
     TScreenSize PrimaryScreenSize() override;
     // The desktop's own answer (sway's focused output), else the X11 root window's size.
     std::optional<TScreenSize> DesktopScreenSize() override;
+    // Qt's ratio for a real display (or a scale Qt was told); else DesktopScale's.
+    std::optional<double> ScreenScale() override;
     bool BeginRefresh(std::string& failure) override;
     void EndRefresh() override;
 

@@ -305,6 +305,18 @@ TScreenSize TLinuxDesktop::PrimaryScreenSize()
     return {qRound(screen->size().width() * ratio), qRound(screen->size().height() * ratio)};
 }
 
+std::optional<double> TLinuxDesktop::ScreenScale()
+{
+    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                ? QGuiApplication::primaryScreen()
+                                : nullptr;
+    const QString platform = QGuiApplication::platformName();
+    const bool display =
+        platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    if (screen && (display || screen->devicePixelRatio() != 1.0)) return screen->devicePixelRatio();
+    return DesktopScale(QProcessEnvironment::systemEnvironment(), ProcessTimeoutMs);
+}
+
 std::optional<TScreenSize> TLinuxDesktop::DesktopScreenSize()
 {
     std::optional<QSize> size;
