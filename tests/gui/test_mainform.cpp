@@ -376,13 +376,14 @@ void TestMainForm::keyboardReachesEveryControl()
     ShowWithPreview(form);
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    const QList<QWidget*> controls = {form.bWpOriginal,    form.bFont,        form.ShapeColor,
-                                      form.sbPickColorC,   form.pHollyColor,  form.sbPickColorH,
-                                      form.pTodayColor,    form.sbPickColorT, form.TrackBar,
-                                      form.cbFirstWeekDay, form.cbHoliday,    form.bHolidays,
-                                      form.ChBoxToday,     form.rgPosition,   form.bSetWP,
-                                      form.ChBoxEnable,    form.cbStyle,      form.ch5days,
-                                      form.cbLanguage,     form.bAbout,       form.WPImage};
+    const QList<QWidget*> controls = {
+        form.bWpOriginal, form.bFont, form.ShapeColor, form.sbPickColorC, form.pHollyColor,
+        form.sbPickColorH, form.pTodayColor, form.sbPickColorT, form.TrackBar, form.cbFirstWeekDay,
+        form.cbHoliday, form.bHolidays, form.ChBoxToday, form.rgPosition, form.bSetWP,
+        form.ChBoxEnable, form.cbStyle, form.ch5days, form.cbLanguage, form.bAbout, form.ChBoxScale,
+        form.ChBoxWeekNumbers, form.cbEdge, form.ChBoxBackdrop,
+        // the edge and backdrop controls are disabled while those are off
+        form.WPImage};
     // The control a focused widget belongs to (a combo box's line, a group's radio button).
     auto control = [&](QWidget* w) {
         while (w && !controls.contains(w))
