@@ -49,6 +49,13 @@ const TShown Texts[] = {
     {"MainForm", "bHolidays", "Edit holidays"},
     {"MainForm", "bFont", "Font..."},
     {"MainForm", "bAbout", "About..."},
+    {"MainForm", "ChBoxScale", "Follow screen scale"},
+    {"MainForm", "ChBoxWeekNumbers", "Week numbers"},
+    {"MainForm", "lEdge", "Text edge"},
+    {"MainForm", "pEdgeColor", "Edge color"},
+    {"MainForm", "ChBoxBackdrop", "Backdrop"},
+    {"MainForm", "pBackdropColor", "Backdrop color"},
+    {"MainForm", "lBackdropOpacity", "Backdrop opacity"},
     {"HolidayForm", "bOk", "Ok"},
     {"HolidayForm", "bCancel", "Cancel"},
 };
