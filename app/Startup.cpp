@@ -31,8 +31,8 @@ namespace
 class TRememberedScreen : public TDesktopPlatform
 {
 public:
-    TRememberedScreen(TDesktopPlatform& platform, TScreenSize screen)
-        : FPlatform(platform), FScreen(screen)
+    TRememberedScreen(TDesktopPlatform& platform, TScreenSize screen, std::optional<double> scale)
+        : FPlatform(platform), FScreen(screen), FScale(scale)
     {
     }
     std::unique_ptr<TRegIniFile> OpenKey() override { return FPlatform.OpenKey(); }
@@ -69,12 +69,14 @@ public:
     {
         FPlatform.SetSpannedWallpaper(path);
     }
+    std::optional<double> ScreenScale() override { return FScale; }
     bool BeginRefresh(std::string& failure) override { return FPlatform.BeginRefresh(failure); }
     void EndRefresh() override { FPlatform.EndRefresh(); }
 
 private:
     TDesktopPlatform& FPlatform;
     TScreenSize FScreen;
+    std::optional<double> FScale;
 };
 
 bool ShowsWindows()
@@ -127,7 +129,10 @@ int RunDorvane(int argc, char** argv)
                 if (const std::optional<QSize> last = RememberedScreenSize(generated))
                     screen = TScreenSize{last->width(), last->height()};
             if (screen) {
-                TRememberedScreen remembered(*platform, *screen);
+                // The desktop's scale, else the one the last wallpaper was made for.
+                std::optional<double> scale = platform->ScreenScale();
+                if (!scale) scale = RememberedScreenScale(generated);
+                TRememberedScreen remembered(*platform, *screen, scale);
                 return RunSilent(remembered);
             }
             // A last wallpaper that is no whole picture of a screen's size (cut short, or a

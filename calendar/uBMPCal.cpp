@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 int TFont::PixelSize() const
 {
@@ -95,7 +96,7 @@ int DayOfWeek(const QDate& date)
 class TCanvas
 {
 public:
-    TCanvas(QImage& image, bool opaque) : FOpaque(opaque)
+    TCanvas(QImage& image, bool opaque, int margin = 0) : FOpaque(opaque), FMargin(margin)
     {
         if (image.isNull()) return; // nothing to draw on; every text is clipped away
         FPainter.emplace(&image);
@@ -112,6 +113,8 @@ public:
     void TextOut(int x, int y, const QString& text)
     {
         if (!FPainter) return;
+        x += FMargin;
+        y += FMargin;
         Select();
         const QFontMetrics fm = FPainter->fontMetrics();
         // An opaque cell clears whatever an earlier text left inside it.
@@ -131,6 +134,7 @@ private:
     std::optional<QPainter> FPainter;
     std::optional<TFont> FSelected;
     bool FOpaque;
+    int FMargin; // the layout's origin lies this far in from the layer's top-left corner
 };
 
 // The three layers at one size; made anew together, in one block of memory, when any of them
@@ -176,6 +180,70 @@ int TextWidth(const TFont& font, const QString& text)
     return QFontMetrics(font.ToQFont()).horizontalAdvance(text);
 }
 
+// How far below a text's cell top a smaller text starts so that both share the baseline.
+int BaselineDrop(const TFont& font, const TFont& smaller)
+{
+    return QFontMetrics(font.ToQFont()).ascent() - QFontMetrics(smaller.ToQFont()).ascent();
+}
+
+// Runs filter over every row, then every column of a mask: it reads a copy of the line and
+// writes the new line into its second argument, as long as the first.
+template <class TFilter>
+void FilterLines(std::vector<std::uint8_t>& mask, int width, int height, TFilter filter)
+{
+    std::vector<std::uint8_t> line, result;
+    for (const bool rows : {true, false}) {
+        const int lines = rows ? height : width, length = rows ? width : height;
+        const std::size_t stride = rows ? 1 : std::size_t(width);
+        line.resize(std::size_t(length));
+        result.resize(std::size_t(length));
+        for (int l = 0; l < lines; ++l) {
+            std::uint8_t* first = &mask[rows ? std::size_t(l) * width : std::size_t(l)];
+            for (int i = 0; i < length; ++i)
+                line[i] = first[i * stride];
+            filter(line, result);
+            for (int i = 0; i < length; ++i)
+                first[i * stride] = result[i];
+        }
+    }
+}
+
+// Each value becomes the largest within radius: a square dilation in two cheap passes.
+void Dilate(std::vector<std::uint8_t>& mask, int width, int height, int radius)
+{
+    FilterLines(mask, width, height, [radius](const auto& in, auto& out) {
+        const int length = int(in.size());
+        for (int i = 0; i < length; ++i) {
+            std::uint8_t m = 0;
+            for (int k = std::max(0, i - radius); k <= std::min(length - 1, i + radius); ++k)
+                m = std::max(m, in[k]);
+            out[i] = m;
+        }
+    });
+}
+
+// A box blur of the given radius.
+void BoxBlur(std::vector<std::uint8_t>& mask, int width, int height, int radius)
+{
+    FilterLines(mask, width, height, [radius](const auto& in, auto& out) {
+        const int length = int(in.size());
+        int sum = 0;
+        for (int k = 0; k < std::min(radius, length); ++k)
+            sum += in[k];
+        for (int i = 0; i < length; ++i) {
+            if (i + radius < length) sum += in[i + radius];
+            if (i - radius - 1 >= 0) sum -= in[i - radius - 1];
+            out[i] = std::uint8_t(sum / (2 * radius + 1));
+        }
+    });
+}
+
+// The strongest colour byte of a layer pixel: how much of it is text.
+std::uint8_t Coverage(std::uint32_t pixel)
+{
+    return std::uint8_t(std::max({pixel & 0xFF, (pixel >> 8) & 0xFF, (pixel >> 16) & 0xFF}));
+}
+
 } // namespace
 
 TBMPCalendar::TBMPCalendar() = default;
@@ -195,6 +263,31 @@ int TBMPCalendar::WeekPosition(int dayOfWeek) const
 int TBMPCalendar::WeekdayAt(int position) const
 {
     return (position + FirstDayIndex(FirstWeekDay)) % 7 + 1;
+}
+
+TFont TBMPCalendar::ScaledFont(const TFont& font) const
+{
+    const double scale = std::clamp(Scale, 0.5, 4.0);
+    if (scale == 1.0 || font.Size <= 0) return font;
+    TFont scaled = font;
+    scaled.Size =
+        std::clamp(int(std::lround(font.Size * scale)), 1, std::max(font.Size, kMaxScaledFontSize));
+    return scaled;
+}
+
+int TBMPCalendar::Margin() const
+{
+    if (Edge == EdgeNone && !Backdrop) return 0;
+    return std::max(2, ScaledFont(DatesFont).Size / 2);
+}
+
+int TBMPCalendar::WeekNumber(const QDate& date) const
+{
+    if (WeekdayAt(0) == 2) return date.weekNumber(); // Monday first: ISO 8601
+    const QDate start = date.addDays(-WeekPosition(DayOfWeek(date)));
+    const QDate newYear(start.addDays(6).year(), 1, 1);
+    const QDate first = newYear.addDays(-WeekPosition(DayOfWeek(newYear)));
+    return int(first.daysTo(start) / 7) + 1;
 }
 
 void TBMPCalendar::LoadHolidays(const QString& fileName)
@@ -274,20 +367,23 @@ struct TBMPCalendar::TNamesBlock {
 TBMPCalendar::TNamesBlock TBMPCalendar::LayoutNames(int calendarWidth, int calendarHeight,
                                                     bool beside) const
 {
+    // The months sit inside the margin (the backdrop's), and so do the names.
+    const int margin = Margin();
     TNamesBlock b;
-    b.LayerWidth = calendarWidth;
-    b.LayerHeight = calendarHeight;
+    b.LayerWidth = calendarWidth + 2 * margin;
+    b.LayerHeight = calendarHeight + 2 * margin;
     if (!ShowNames || calendarWidth <= 0 || calendarHeight <= 0) return b;
     const QList<std::pair<QDate, QString>> shown = ShownHolidays();
     if (shown.isEmpty()) return b;
 
     // The names in the weekday names' size, a line each: "25 Dec  Name", cut with an ellipsis
     // at the column's width so that the block never grows wider than the months.
-    b.Font = DatesFont;
-    b.Font.Size = WeekdayNameSize(DatesFont.Size);
+    const TFont datesFont = ScaledFont(DatesFont);
+    b.Font = datesFont;
+    b.Font.Size = WeekdayNameSize(datesFont.Size);
     const QFontMetrics fm(b.Font.ToQFont());
     b.LineHeight = std::max(1, fm.height());
-    const int gap = std::max(1, DatesFont.PixelSize());
+    const int gap = std::max(1, datesFont.PixelSize());
     const QLocale locale = QLocale::system();
     b.ColumnWidth = beside ? calendarWidth : std::max(1, calendarWidth / 3);
     for (const auto& [date, name] : shown) {
@@ -301,13 +397,15 @@ TBMPCalendar::TNamesBlock TBMPCalendar::LayoutNames(int calendarWidth, int calen
         // Columns to the right of the months, each as tall as they are.
         b.Rows = std::max(1, calendarHeight / b.LineHeight);
         const int columns = (count + b.Rows - 1) / b.Rows;
-        b.X = calendarWidth + gap;
-        b.LayerWidth = b.X + columns * b.ColumnWidth;
+        b.X = margin + calendarWidth + gap;
+        b.Y = margin;
+        b.LayerWidth = b.X + columns * b.ColumnWidth + margin;
     } else {
         // Three columns under the months, one under each.
         b.Rows = (count + 2) / 3;
-        b.Y = calendarHeight + gap / 2;
-        b.LayerHeight = b.Y + b.Rows * b.LineHeight;
+        b.X = margin;
+        b.Y = margin + calendarHeight + gap / 2;
+        b.LayerHeight = b.Y + b.Rows * b.LineHeight + margin;
     }
     return b;
 }
@@ -324,13 +422,18 @@ void TBMPCalendar::DrawNames(const TNamesBlock& block)
 
 void TBMPCalendar::RenderVertical()
 {
-    const int DS = DatesFont.Size;
-    const int MS = MonthFont.Size;
+    const TFont datesFont = ScaledFont(DatesFont);
+    const TFont monthFont = ScaledFont(MonthFont);
+    const int DS = datesFont.Size;
+    const int MS = monthFont.Size;
     const int R = DS + DS / 2;
     const int C = 2 * DS + DS / 2;
     const int h = WeekdayNameSize(DS);
+    // The week numbers take a column of their own before the weekdays.
+    const int W = WeekNumbers ? C : 0;
+    const int M = Margin();
 
-    const TNamesBlock namesBlock = LayoutNames(7 * C, 3 * (2 * MS + 7 * R), true);
+    const TNamesBlock namesBlock = LayoutNames(7 * C + W, 3 * (2 * MS + 7 * R), true);
     ResizeLayers(Image, TodayLayer, HolidayLayer, namesBlock.LayerWidth, namesBlock.LayerHeight);
     FillBlack(TodayLayer);
     FillBlack(HolidayLayer);
@@ -340,29 +443,34 @@ void TBMPCalendar::RenderVertical()
     const std::array<QDate, 3> months = ThreeMonths(today);
     const TLocaleNames& names = LocaleNames();
 
-    TCanvas main(Image, false);
-    TCanvas todayCanvas(TodayLayer, true);
-    TCanvas holiday(HolidayLayer, true);
-    holiday.Font = DatesFont;
+    TCanvas main(Image, false, M);
+    TCanvas todayCanvas(TodayLayer, true, M);
+    TCanvas holiday(HolidayLayer, true, M);
+    holiday.Font = datesFont;
+    TFont weekFont = datesFont;
+    weekFont.Size = h;
+    const int weekDrop = WeekNumbers ? BaselineDrop(datesFont, weekFont) : 0;
+    // The bold mark's second pass, one pixel at scale 1.
+    const int thicken = std::max(1, int(std::lround(std::clamp(Scale, 0.5, 4.0))));
 
     int Y = 0;
     for (int i = 0; i < 3; ++i) {
         const QDate& month = months[i];
         const bool current = i == 1;
 
-        main.Font = MonthFont;
+        main.Font = monthFont;
         main.TextOut(0, Y, names.LongMonthNames[month.month() - 1]);
         Y += MS + MS / 2;
 
-        main.Font = DatesFont;
+        main.Font = datesFont;
         main.Font.Size = h;
         holiday.Font.Size = h;
         for (int p = 0; p < 7; ++p) {
             const int day = WeekdayAt(p);
             TCanvas& canvas = IsWeeklyDayOff(day) ? holiday : main;
-            canvas.TextOut(p * C, Y, names.ShortDayNames[day - 1]);
+            canvas.TextOut(W + p * C, Y, names.ShortDayNames[day - 1]);
         }
-        main.Font = DatesFont;
+        main.Font = datesFont;
         holiday.Font.Size = DS;
         Y += R;
 
@@ -371,15 +479,20 @@ void TBMPCalendar::RenderVertical()
         for (int d = 1; d <= last; ++d) {
             const QDate date(month.year(), month.month(), d);
             p = WeekPosition(DayOfWeek(date));
-            const int x = p * C;
+            if (WeekNumbers && (d == 1 || p == 0)) {
+                main.Font = weekFont;
+                main.TextOut(0, Y + weekDrop, QString::number(WeekNumber(date)));
+                main.Font = datesFont;
+            }
+            const int x = W + p * C;
             const QString number = QString::number(d);
             if (current && ShowToday && date == today) {
                 main.Font.Bold = true;
                 todayCanvas.Font = main.Font;
                 // The second pass one pixel to the right thickens the bold mark.
                 todayCanvas.TextOut(x, Y, number);
-                todayCanvas.TextOut(x + 1, Y, number);
-                main.Font.Bold = DatesFont.Bold;
+                todayCanvas.TextOut(x + thicken, Y, number);
+                main.Font.Bold = datesFont.Bold;
             } else if (IsDayOff(date)) {
                 holiday.TextOut(x, Y, number);
             } else {
@@ -393,35 +506,43 @@ void TBMPCalendar::RenderVertical()
     }
     holiday.Finish();
     DrawNames(namesBlock);
+    BuildEdgeLayer();
 }
 
 void TBMPCalendar::RenderHorizontal()
 {
-    const int DS = DatesFont.Size;
-    const int MS = MonthFont.Size;
+    const TFont datesFont = ScaledFont(DatesFont);
+    const TFont monthFont = ScaledFont(MonthFont);
+    const int DS = datesFont.Size;
+    const int MS = monthFont.Size;
     const int A = DS + DS / 2;
     const int B = 2 * DS + DS / 2;
     const int Y0 = MS + MS / 2;
+    const int M = Margin();
 
-    const TNamesBlock namesBlock = LayoutNames(24 * B, 2 * MS + 8 * A, false);
+    // The week numbers take a row of their own below the weekdays.
+    const TNamesBlock namesBlock =
+        LayoutNames(24 * B, 2 * MS + 8 * A + (WeekNumbers ? A : 0), false);
     ResizeLayers(Image, TodayLayer, HolidayLayer, namesBlock.LayerWidth, namesBlock.LayerHeight);
     FillBlack(TodayLayer);
     FillBlack(HolidayLayer);
 
-    TCanvas titles(TodayLayer, true);
-    titles.Font = MonthFont;
-    TCanvas holiday(HolidayLayer, true);
-    holiday.Font = DatesFont;
+    TCanvas titles(TodayLayer, true, M);
+    titles.Font = monthFont;
+    TCanvas holiday(HolidayLayer, true, M);
+    holiday.Font = datesFont;
 
     const QDate today = Clock();
     const std::array<QDate, 3> months = ThreeMonths(today);
     const TLocaleNames& names = LocaleNames();
 
     FillBlack(Image);
-    TCanvas main(Image, false);
-    main.Font = DatesFont;
+    TCanvas main(Image, false, M);
+    main.Font = datesFont;
     // Single-digit dates stand right-aligned under two-digit ones.
-    const int shift = TextWidth(DatesFont, QStringLiteral("1"));
+    const int shift = TextWidth(datesFont, QStringLiteral("1"));
+    TFont weekFont = datesFont;
+    weekFont.Size = WeekdayNameSize(DS);
 
     int X = 0;
     for (int i = 0; i < 3; ++i) {
@@ -441,6 +562,11 @@ void TBMPCalendar::RenderHorizontal()
         for (int d = 1; d <= last; ++d) {
             const QDate date(month.year(), month.month(), d);
             const int p = WeekPosition(DayOfWeek(date));
+            if (WeekNumbers && (d == 1 || p == 0)) {
+                main.Font = weekFont;
+                main.TextOut(X, Y0 + 7 * A, QString::number(WeekNumber(date)));
+                main.Font = datesFont;
+            }
             const int x = X + (d < 10 ? shift : 0);
             const int y = Y0 + p * A;
             const QString number = QString::number(d);
@@ -459,6 +585,65 @@ void TBMPCalendar::RenderHorizontal()
     }
     holiday.Finish();
     DrawNames(namesBlock);
+    BuildEdgeLayer();
+}
+
+void TBMPCalendar::BuildEdgeLayer()
+{
+    if (Edge == EdgeNone || Image.isNull()) {
+        EdgeLayer = QImage();
+        return;
+    }
+    const int width = Image.width(), height = Image.height();
+    // One coverage of all text, whatever its layer.
+    std::vector<std::uint8_t> mask(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const auto* a = reinterpret_cast<const std::uint32_t*>(Image.constScanLine(y));
+        const auto* b = reinterpret_cast<const std::uint32_t*>(TodayLayer.constScanLine(y));
+        const auto* c = reinterpret_cast<const std::uint32_t*>(HolidayLayer.constScanLine(y));
+        std::uint8_t* m = &mask[std::size_t(y) * width];
+        for (int x = 0; x < width; ++x)
+            m[x] = std::max({Coverage(a[x]), Coverage(b[x]), Coverage(c[x])});
+    }
+    // About a pixel at 16 points and scale 1, growing with the font and the scale.
+    const int radius = std::max(
+        1, int(std::lround(std::clamp(Scale, 0.5, 4.0) * std::max(1, DatesFont.Size / 12))));
+    if (Edge == EdgeOutline) {
+        Dilate(mask, width, height, radius);
+    } else {
+        // Down and to the right of the text, softened twice.
+        const int offset = radius + 1;
+        for (int y = height - 1; y >= 0; --y)
+            for (int x = width - 1; x >= 0; --x)
+                mask[std::size_t(y) * width + x] =
+                    x >= offset && y >= offset
+                        ? mask[std::size_t(y - offset) * width + (x - offset)]
+                        : 0;
+        BoxBlur(mask, width, height, radius);
+        BoxBlur(mask, width, height, radius);
+    }
+    EdgeLayer = QImage(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(EdgeLayer.scanLine(y));
+        const std::uint8_t* m = &mask[std::size_t(y) * width];
+        for (int x = 0; x < width; ++x)
+            row[x] = std::uint32_t(m[x]) * 0x010101u;
+    }
+}
+
+void TBMPCalendar::BlendBackdrop(QImage& target, int top, int left, std::uint8_t alpha) const
+{
+    const std::uint32_t coverage =
+        std::uint32_t(std::clamp(BackdropOpacity, 0, 100) * 255 / 100) * 0x010101u;
+    if (coverage == 0 || target.depth() != 32) return;
+    const int rowBegin = std::max(0, -top), colBegin = std::max(0, -left);
+    const qint64 rowEnd = std::min<qint64>(qint64(target.height()) - top, Height());
+    const qint64 colEnd = std::min<qint64>(qint64(target.width()) - left, Width());
+    for (int r = rowBegin; r < rowEnd; ++r) {
+        auto* dst = reinterpret_cast<std::uint32_t*>(target.scanLine(top + r)) + left;
+        for (int c = colBegin; c < colEnd; ++c)
+            dst[c] = BlendTinted(dst[c], coverage, alpha, BackdropColor);
+    }
 }
 
 void TBMPCalendar::DrawOnto(QImage& target, int top, int left, std::uint8_t alpha) const
@@ -469,6 +654,9 @@ void TBMPCalendar::DrawOnto(QImage& target, int top, int left, std::uint8_t alph
         top = std::clamp(top, 0, std::max(0, target.height() - Height()));
         left = std::clamp(left, 0, std::max(0, target.width() - Width()));
     }
+    if (Backdrop) BlendBackdrop(target, top, left, alpha);
+    if (Edge != EdgeNone && !EdgeLayer.isNull())
+        BlendLayer(target, EdgeLayer, top, left, alpha, EdgeColor);
     BlendLayer(target, Image, top, left, alpha, CalendarColor);
     BlendLayer(target, TodayLayer, top, left, alpha, TodayColor);
     BlendLayer(target, HolidayLayer, top, left, alpha, HolidayColor);

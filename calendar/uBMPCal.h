@@ -16,6 +16,10 @@
 #include <functional>
 #include <utility>
 
+// The largest point size a scaled render draws: a screen's scale does not make the layers
+// larger than the biggest font chosen at scale 1 would.
+constexpr int kMaxScaledFontSize = 144;
+
 // A colour as 0x00BBGGRR: red in the low byte; the top byte is ignored everywhere.
 using TColor = std::uint32_t;
 
@@ -80,6 +84,24 @@ public:
     // layout or below the horizontal one, in the holiday layer. Off leaves the picture as it was.
     bool ShowNames = false;
 
+    // Options beyond the plain calendar; as constructed they leave every pixel as it was.
+    // The screen's scale (device pixel ratio): font sizes and spacings are multiplied by it, so
+    // a calendar looks the same size at 100 % and 200 %. Taken into 0.5..4; a scaled size stays
+    // within kMaxScaledFontSize points, which bounds the layers.
+    double Scale = 1.0;
+    // A week number before each week line (vertical) or below each week column (horizontal).
+    bool WeekNumbers = false;
+    // A ring (Outline) or a soft shadow (Shadow) in EdgeColor around all text, and a backdrop
+    // panel behind the whole calendar in BackdropColor, BackdropOpacity percent opaque. Either
+    // adds a margin around the layout that leaves them room.
+    enum TEdge { EdgeNone = 0, EdgeOutline = 1, EdgeShadow = 2 };
+    int Edge = EdgeNone;
+    TColor EdgeColor = 0x000000;
+    bool Backdrop = false;
+    TColor BackdropColor = 0x000000;
+    int BackdropOpacity = 50;
+    QImage EdgeLayer; // coverage of the outline or shadow; null without one
+
     // The date each render takes as today; the system's local date unless a test pins it.
     std::function<QDate()> Clock = [] { return QDate::currentDate(); };
 
@@ -109,13 +131,21 @@ public:
     // taken into 0..6 the same way.
     int WeekPosition(int dayOfWeek) const;
     int WeekdayAt(int position) const;
+    // The week number shown for the week line or column that holds the date: ISO 8601 weeks when
+    // weeks start on Monday; with another first day, week 1 is the week (from that day) that
+    // holds 1 January, and a week that spans the new year is week 1 of the new year.
+    int WeekNumber(const QDate& date) const;
+    // The font at the size the render draws it: multiplied by Scale.
+    TFont ScaledFont(const TFont& font) const;
+    // The room around the layout that the outline, shadow or backdrop take; 0 without them.
+    int Margin() const;
     // Point size of the vertical layout's weekday names: 0.7 of the date size, halves to even.
     static int WeekdayNameSize(int datesSize);
 
-    // Blends the main layer, TodayLayer and HolidayLayer, in that order, tinted with their
-    // colours, onto a 32-bit target with the calendar's top-left corner at (left, top). Layer
-    // pixels without coverage in any colour channel leave the target untouched; the layers are
-    // clipped at all four edges of the target.
+    // Blends the backdrop and EdgeLayer where they are on, then the main layer, TodayLayer and
+    // HolidayLayer, in that order, tinted with their colours, onto a 32-bit target with the
+    // calendar's top-left corner at (left, top). Layer pixels without coverage in any colour
+    // channel leave the target untouched; the layers are clipped at all four edges of the target.
     void DrawOnto(QImage& target, int top, int left, std::uint8_t alpha) const;
     void BlendLayer(QImage& target, const QImage& layer, int top, int left, std::uint8_t alpha,
                     TColor color) const;
@@ -126,6 +156,8 @@ private:
     struct TNamesBlock;
     TNamesBlock LayoutNames(int calendarWidth, int calendarHeight, bool beside) const;
     void DrawNames(const TNamesBlock& block);
+    void BuildEdgeLayer();
+    void BlendBackdrop(QImage& target, int top, int left, std::uint8_t alpha) const;
 
     QString FHollyDays;
 };

@@ -1,5 +1,6 @@
 #include "Compose.h"
 
+#include "BmpWriter.h"
 #include "CalendarSources.h"
 #include "Desktop.h"
 #include "Errors.h"
@@ -123,6 +124,7 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
         s = ReadSettings(*key, c.ScreenSize.width(), kMenuFontCharset, shown,
                          platform.CurrentPlacement(), shownDark);
         s.PublicHolidays = ReadPublicHolidays(*key);
+        s.Options = ReadCalendarOptions(*key);
     });
     // With several monitors the position counts from the chosen one, the default from its size.
     int chosen = -1;
@@ -132,6 +134,7 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
         c.ScreenSize = QSize(m.Width, m.Height);
         if (!s.LeftStored) s.CalendarLeft = m.Width / 3 * 2;
     }
+    c.Scale = std::clamp(platform.ScreenScale().value_or(1.0), 0.5, 4.0);
     PairFromPositionItem(PositionItemFromPair(s.TileWallpaper, s.WallpaperStyle), s.TileWallpaper,
                          s.WallpaperStyle);
     c.Desktop = platform.DesktopColor();
@@ -165,6 +168,7 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
     calendar.ShowToday = s.ShowToday;
     calendar.FiveDays = s.FiveDays;
     calendar.Style = s.Style >= 0 && s.Style < kCalendarStyles ? s.Style : -1;
+    ApplyCalendarOptions(calendar, s.Options, c.Scale);
     LoadHolidays(calendar, s, c.Errors, c.Notices);
     Step(c.Errors, [&] { calendar.Render(); });
     const bool onPrimary = monitors.empty() || monitors[std::size_t(chosen)].Primary;
@@ -192,6 +196,8 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
                 screen = UninitializedImage(c.ScreenSize.width(), c.ScreenSize.height());
                 DrawBackground(screen, original, s.TileWallpaper, s.WallpaperStyle, c.Desktop);
             }
+            // Written into the wallpaper's header, for a later run that cannot ask the screen.
+            if (c.Scale != 1.0) screen.setText(kScaleText, QString::number(c.Scale));
             calendar.DrawOnto(screen, s.CalendarTop, s.CalendarLeft,
                               AlphaFromTrackBar(std::clamp(s.Transparency, 0, kTransparencyMax)));
         });

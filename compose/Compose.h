@@ -29,6 +29,7 @@ struct TComposition {
     TSettings Settings; // as read (the defaults where that failed), the position pair as the
                         // window's radio group sets it
     QSize ScreenSize;
+    double Scale = 1.0; // the screen's scale (device pixel ratio), 0.5..4
     TColor Desktop = 0;
     QImage Original; // the picture as read; null when there is none or it failed
     std::unique_ptr<TBMPCalendar> Calendar; // with its holidays, rendered as far as that went

@@ -42,7 +42,49 @@ void ApplyFontStyleText(TFont& font, const QString& text)
     font.StrikeOut = false;
 }
 
+// A whole number within min..max, else the default.
+int ReadBounded(TRegIniFile& key, const char* name, int min, int max, int def)
+{
+    const int value = key.ReadInteger(name, def);
+    return value >= min && value <= max ? value : def;
+}
+
+bool ReadFlag(TRegIniFile& key, const char* name, bool def)
+{
+    return ReadBounded(key, name, 0, 1, def ? 1 : 0) != 0;
+}
+
+const char* const kOptionNames[] = {"Calendar-FollowScale",    "Calendar-WeekNumbers",
+                                    "Calendar-TextEdge",       "Calendar-EdgeColor",
+                                    "Calendar-Backdrop",       "Calendar-BackdropColor",
+                                    "Calendar-BackdropOpacity"};
+
 } // namespace
+
+TCalendarOptions ReadCalendarOptions(TRegIniFile& key)
+{
+    TCalendarOptions o;
+    o.FollowScale = ReadFlag(key, kOptionNames[0], o.FollowScale);
+    o.WeekNumbers = ReadFlag(key, kOptionNames[1], o.WeekNumbers);
+    o.Edge = ReadBounded(key, kOptionNames[2], 0, 2, o.Edge);
+    o.EdgeColor = TColor(ReadBounded(key, kOptionNames[3], 0, 0xFFFFFF, int(o.EdgeColor)));
+    o.Backdrop = ReadFlag(key, kOptionNames[4], o.Backdrop);
+    o.BackdropColor = TColor(ReadBounded(key, kOptionNames[5], 0, 0xFFFFFF, int(o.BackdropColor)));
+    o.BackdropOpacity = ReadBounded(key, kOptionNames[6], 0, 100, o.BackdropOpacity);
+    return o;
+}
+
+void ApplyCalendarOptions(TBMPCalendar& calendar, const TCalendarOptions& options,
+                          double screenScale)
+{
+    calendar.Scale = options.FollowScale ? screenScale : 1.0;
+    calendar.WeekNumbers = options.WeekNumbers;
+    calendar.Edge = options.Edge;
+    calendar.EdgeColor = options.EdgeColor;
+    calendar.Backdrop = options.Backdrop;
+    calendar.BackdropColor = options.BackdropColor;
+    calendar.BackdropOpacity = options.BackdropOpacity;
+}
 
 QString WallpaperFileName(const QString& path)
 {
@@ -186,5 +228,25 @@ void SaveSettings(TRegIniFile& key, const TSavedSettings& v)
     if (v.ShowNames) boolean("Calendar-ShowNames", *v.ShowNames);
     if (v.CalendarMonitor) text("Calendar-Monitor", *v.CalendarMonitor);
     if (v.MoreOptions) boolean("Calendar-MoreOptions", *v.MoreOptions);
+    if (const std::optional<TCalendarOptions>& o = v.Options) {
+        // An option at its default is written only over a stored value: with the options
+        // untouched the file keeps exactly the 17 values.
+        const TCalendarOptions d;
+        const auto keep = [&key](const char* name, bool isDefault) {
+            return !isDefault || key.ReadRaw(name).has_value();
+        };
+        if (keep(kOptionNames[0], o->FollowScale == d.FollowScale))
+            boolean(kOptionNames[0], o->FollowScale);
+        if (keep(kOptionNames[1], o->WeekNumbers == d.WeekNumbers))
+            boolean(kOptionNames[1], o->WeekNumbers);
+        if (keep(kOptionNames[2], o->Edge == d.Edge)) integer(kOptionNames[2], o->Edge);
+        if (keep(kOptionNames[3], o->EdgeColor == d.EdgeColor))
+            integer(kOptionNames[3], int(o->EdgeColor));
+        if (keep(kOptionNames[4], o->Backdrop == d.Backdrop)) boolean(kOptionNames[4], o->Backdrop);
+        if (keep(kOptionNames[5], o->BackdropColor == d.BackdropColor))
+            integer(kOptionNames[5], int(o->BackdropColor));
+        if (keep(kOptionNames[6], o->BackdropOpacity == d.BackdropOpacity))
+            integer(kOptionNames[6], o->BackdropOpacity);
+    }
     Check(key.EndUpdate(), "FirstWeekDay");
 }

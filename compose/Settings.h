@@ -28,6 +28,20 @@ constexpr int kCalendarStyles = 2;
 // none; DEFAULT_CHARSET stands for "whatever the font matcher picks".
 constexpr int kMenuFontCharset = 1;
 
+// The calendar's options beyond the 17 values: each stored under its own name, read after them,
+// and a stored value outside its range reads as the default. The defaults draw the plain
+// calendar (FollowScale changes nothing on a screen at 100 %).
+struct TCalendarOptions {
+    bool FollowScale = true; // font sizes and spacings follow the screen's scale
+    bool WeekNumbers = false;
+    int Edge = 0; // TBMPCalendar::TEdge: none, outline, shadow
+    TColor EdgeColor = 0x000000;
+    bool Backdrop = false;
+    TColor BackdropColor = 0x000000;
+    int BackdropOpacity = 50; // percent, 0..100
+    bool operator==(const TCalendarOptions&) const = default;
+};
+
 // Everything the start-up reads, in the order it is read.
 struct TSettings {
     QString OriginalPath; // after the bookkeeping: the user's own picture
@@ -68,6 +82,7 @@ struct TSettings {
     // the primary, kEveryMonitor for all of them, else a monitor's name. The calendar's
     // position is counted from that monitor's top-left corner.
     QString CalendarMonitor;
+    TCalendarOptions Options; // read by ReadCalendarOptions
 };
 
 // "Calendar-Monitor" for a calendar on every monitor.
@@ -100,6 +115,7 @@ struct TSavedSettings {
     // Written only once the user chose a monitor.
     std::optional<QString> CalendarMonitor;
     std::optional<bool> MoreOptions;
+    std::optional<TCalendarOptions> Options; // written after the 17 values when set
 };
 
 // The file-name part of a wallpaper path: the text after its last path separator ("/" on
@@ -130,3 +146,10 @@ void SaveSettings(TRegIniFile& key, const TSavedSettings& values);
 // Stops a save at a value the store refused: with the store's account of the file and the
 // reason where it gives one, else with the value's name.
 void CheckStored(const TRegIniFile& key, bool written, const char* name);
+// The calendar's options as stored; out-of-range values read as their defaults.
+TCalendarOptions ReadCalendarOptions(TRegIniFile& key);
+
+// Puts the options into the calendar, the scale of the screen it is drawn for included (when
+// FollowScale is on). The caller renders.
+void ApplyCalendarOptions(TBMPCalendar& calendar, const TCalendarOptions& options,
+                          double screenScale);

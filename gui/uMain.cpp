@@ -61,6 +61,9 @@ const QStringList kStyleItems = {QStringLiteral("Vertical"), QStringLiteral("Hor
 // The language list's entry for the built-in texts, and the preview's hint.
 const QString kDefaultLanguage = QStringLiteral("< Default >");
 const QString kPreviewHint = QStringLiteral("Click here to put calendar");
+// The text edge box's items, in the order of TBMPCalendar::TEdge.
+const QStringList kEdgeItems = {QStringLiteral("None"), QStringLiteral("Outline"),
+                                QStringLiteral("Shadow")};
 // Screen pixels an arrow key moves the calendar, without and with Shift.
 constexpr int kKeyStep = 8;
 constexpr int kBigKeyStep = 64;
@@ -394,6 +397,33 @@ void TMainForm::CreateComponents()
     chEvents = MoreControl(new QCheckBox(QStringLiteral("Mark days with events")), "chEvents");
     // The list of sources needs more room than the column has: a dialog of its own.
     bCalendars = MoreControl(new QPushButton(QStringLiteral("Calendars...")), "bCalendars");
+    MoreSection("lReadability", "Readability");
+    ChBoxScale = MoreControl(new QCheckBox(QStringLiteral("Follow screen scale")), "ChBoxScale");
+    ChBoxScale->setChecked(true);
+    ChBoxWeekNumbers =
+        MoreControl(new QCheckBox(QStringLiteral("Week numbers")), "ChBoxWeekNumbers");
+    lEdge = MoreControl(new QLabel(QStringLiteral("Text edge")), "lEdge");
+    cbEdge = MoreControl(new QComboBox, "cbEdge");
+    cbEdge->setEditable(true);
+    cbEdge->setInsertPolicy(QComboBox::NoInsert);
+    cbEdge->addItems(kEdgeItems);
+    cbEdge->setCurrentIndex(0);
+    const auto morePanel = [this](const char* name, const char* text) {
+        auto* p = MoreControl(new TPanel, name);
+        p->SetSingleBorder();
+        p->setFocusPolicy(Qt::StrongFocus); // Space or Enter opens the colour dialog
+        p->setText(QString::fromLatin1(text));
+        p->setColor(ToQColor(0x000000));
+        return p;
+    };
+    pEdgeColor = morePanel("pEdgeColor", "Edge color");
+    ChBoxBackdrop = MoreControl(new QCheckBox(QStringLiteral("Backdrop")), "ChBoxBackdrop");
+    pBackdropColor = morePanel("pBackdropColor", "Backdrop color");
+    lBackdropOpacity =
+        MoreControl(new QLabel(QStringLiteral("Backdrop opacity")), "lBackdropOpacity");
+    BackdropOpacity = MoreControl(new QSlider(Qt::Horizontal), "BackdropOpacity");
+    BackdropOpacity->setRange(0, 100);
+    BackdropOpacity->setValue(TCalendarOptions().BackdropOpacity);
 
     OpenPicDialog = Named(new TOpenPictureDialog(this), "OpenPicDialog");
     FontDialog = Named(new TFontDialog(this), "FontDialog");
@@ -405,7 +435,9 @@ void TMainForm::CreateComponents()
                                   {lFirstDay, cbFirstWeekDay},
                                   {lHoliday, cbHoliday},
                                   {lStyle, cbStyle},
-                                  {lLang, cbLanguage}})
+                                  {lLang, cbLanguage},
+                                  {lEdge, cbEdge},
+                                  {lBackdropOpacity, BackdropOpacity}})
         label->setBuddy(control);
     // The usual keys for opening a picture, help and closing the window.
     const auto shortcut = [this](QKeySequence keys, const std::function<void()>& action) {
@@ -581,6 +613,12 @@ void TMainForm::ConnectHandlers()
     on(chNames, &QCheckBox::toggled, &TMainForm::chNamesClick);
     on(chEvents, &QCheckBox::toggled, &TMainForm::ReloadHolidays);
     on(bCalendars, &QPushButton::clicked, &TMainForm::bCalendarsClick);
+    for (QCheckBox* box : {ChBoxScale, ChBoxWeekNumbers, ChBoxBackdrop})
+        on(box, &QCheckBox::toggled, &TMainForm::CalendarOptionsChange);
+    on(cbEdge, &QComboBox::editTextChanged, &TMainForm::CalendarOptionsChange);
+    on(pEdgeColor, &TPanel::clicked, &TMainForm::pEdgeColorClick);
+    on(pBackdropColor, &TPanel::clicked, &TMainForm::pBackdropColorClick);
+    on(BackdropOpacity, &QSlider::valueChanged, &TMainForm::TrackBarChange);
 
     connect(Splitter1, &QSplitter::splitterMoved, this, [this](int pos, int) {
         // Dragged to the snap width or less, the column shuts; otherwise it takes the width
@@ -678,6 +716,22 @@ void TMainForm::FormCreate()
                                  : std::move(start.DarkOriginal);
     }
     FCalendar = std::move(start.Calendar);
+    FScreenScale = start.Scale;
+    {
+        const TCalendarOptions& o = s.Options;
+        const QSignalBlocker b1(ChBoxScale), b2(ChBoxWeekNumbers), b3(cbEdge), b4(ChBoxBackdrop),
+            b5(BackdropOpacity);
+        ChBoxScale->setChecked(o.FollowScale);
+        ChBoxWeekNumbers->setChecked(o.WeekNumbers);
+        cbEdge->setCurrentIndex(o.Edge);
+        pEdgeColor->setColor(ToQColor(o.EdgeColor));
+        ChBoxBackdrop->setChecked(o.Backdrop);
+        pBackdropColor->setColor(ToQColor(o.BackdropColor));
+        BackdropOpacity->setValue(o.BackdropOpacity);
+        pEdgeColor->setEnabled(o.Edge != TBMPCalendar::EdgeNone);
+        pBackdropColor->setEnabled(o.Backdrop);
+        BackdropOpacity->setEnabled(o.Backdrop);
+    }
     // A stored size the font dialog would not offer, or one whose calendar is larger than the
     // screen, is kept as read; a notice after the window appears points to "Font...".
     const QSize screenSize = start.ScreenSize;
@@ -739,6 +793,9 @@ void TMainForm::RenderImage()
     FCalendar->TodayColor = FromQColor(pTodayColor->color());
     FCalendar->CalendarColor = FromQColor(ShapeColor->color());
     FCalendar->HolidayColor = FromQColor(pHollyColor->color());
+    FCalendar->EdgeColor = FromQColor(pEdgeColor->color());
+    FCalendar->BackdropColor = FromQColor(pBackdropColor->color());
+    FCalendar->BackdropOpacity = BackdropOpacity->value();
     ComposeScreen(FScreenImage, FOriginalImage, *FCalendar, FTileWallpaper, FWallpaperStyle,
                   FPlatform.DesktopColor(), FCalendarTop, FCalendarLeft,
                   AlphaFromTrackBar(TrackBar->value()));
@@ -777,6 +834,7 @@ void TMainForm::SaveSettings()
         v.ShowNames = chNames->isChecked();
     if (bMoreOptions->isChecked() != FStoredCalendarOptions.MoreOptions)
         v.MoreOptions = bMoreOptions->isChecked();
+    v.Options = CalendarOptions();
     const std::unique_ptr<TRegIniFile> key = FPlatform.OpenKey();
     ::SaveSettings(*key, v);
 }
@@ -1110,6 +1168,40 @@ void TMainForm::cbLanguageChange()
     FitCaptions();
 }
 
+TCalendarOptions TMainForm::CalendarOptions() const
+{
+    TCalendarOptions o;
+    o.FollowScale = ChBoxScale->isChecked();
+    o.WeekNumbers = ChBoxWeekNumbers->isChecked();
+    o.Edge = std::max(0, ComboItemIndex(cbEdge));
+    o.EdgeColor = FromQColor(pEdgeColor->color());
+    o.Backdrop = ChBoxBackdrop->isChecked();
+    o.BackdropColor = FromQColor(pBackdropColor->color());
+    o.BackdropOpacity = BackdropOpacity->value();
+    return o;
+}
+
+void TMainForm::CalendarOptionsChange()
+{
+    if (!FCalendar) return;
+    const TCalendarOptions o = CalendarOptions();
+    pEdgeColor->setEnabled(o.Edge != TBMPCalendar::EdgeNone);
+    pBackdropColor->setEnabled(o.Backdrop);
+    BackdropOpacity->setEnabled(o.Backdrop);
+    ApplyCalendarOptions(*FCalendar, o, FScreenScale);
+    ReRender();
+}
+
+void TMainForm::pEdgeColorClick()
+{
+    ColorPanelClick(pEdgeColor);
+}
+
+void TMainForm::pBackdropColorClick()
+{
+    ColorPanelClick(pBackdropColor);
+}
+
 void TMainForm::FitCaptions()
 {
     {
@@ -1134,6 +1226,11 @@ void TMainForm::FitCaptions()
             }
     }
     WPImage->setToolTip(Lang.Translate(kPreviewHint));
+    {
+        const QSignalBlocker block(cbEdge);
+        for (int i = 0; i < kEdgeItems.size() && i < cbEdge->count(); ++i)
+            cbEdge->setItemText(i, Lang.Translate(kEdgeItems[i]));
+    }
     AssignMnemonics(this);
     FitColumn();
     if (HolidayForm) {

@@ -129,6 +129,16 @@ public:
     QStringList FCalendarSources;
     QStringList FCalendarNotices;     // the last reading's lines, shown in the sources' dialog
     TSettings FStoredCalendarOptions; // the sources and their options as read at start
+    // The calendar's options beyond the 17 values.
+    QCheckBox* ChBoxScale = nullptr;
+    QCheckBox* ChBoxWeekNumbers = nullptr;
+    QLabel* lEdge = nullptr;
+    QComboBox* cbEdge = nullptr;
+    TPanel* pEdgeColor = nullptr;
+    QCheckBox* ChBoxBackdrop = nullptr;
+    TPanel* pBackdropColor = nullptr;
+    QLabel* lBackdropOpacity = nullptr;
+    QSlider* BackdropOpacity = nullptr;
 
     TOpenPictureDialog* OpenPicDialog = nullptr;
     TFontDialog* FontDialog = nullptr;
@@ -147,6 +157,7 @@ public:
     std::unique_ptr<TBMPCalendar> FCalendar;
     int FCalendarLeft = 0;
     int FCalendarTop = 10;
+    double FScreenScale = 1.0; // the screen's scale the composition follows
 
     // The holiday editor "Edit holidays" shows: made at its first opening (its building would
     // otherwise lengthen the window's start), unless one is given here.
@@ -205,6 +216,10 @@ public slots:
     void bMoreOptionsClick();
     void chNamesClick();
     void bCalendarsClick();
+    // A change of the calendar's own options (scale, week numbers, edge, backdrop).
+    void CalendarOptionsChange();
+    void pEdgeColorClick();
+    void pBackdropColorClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -213,6 +228,8 @@ protected:
 
 private:
     void CreateComponents();
+    // The calendar's options as the controls show them.
+    TCalendarOptions CalendarOptions() const;
     void ConnectHandlers();
     void ColorPanelClick(TPanel* panel);
     // Puts the calendar's top-left corner there, kept wholly on the screen, and recomposes.

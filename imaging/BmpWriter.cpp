@@ -10,11 +10,15 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
 namespace
 {
+
+// 96 pixels per inch, a screen at scale 1.
+constexpr double kPixelsPerMetreAt96 = 96 / 0.0254;
 
 void PutLe16(uchar*& p, quint16 v)
 {
@@ -52,8 +56,12 @@ void WriteBmp32(const QImage& image, const QString& path)
     PutLe16(p, 32);              // bits per pixel
     PutLe32(p, 0);               // BI_RGB, no compression
     PutLe32(p, pixelBytes);
-    PutLe32(p, 0); // pixels per metre, horizontal and vertical: unspecified
-    PutLe32(p, 0);
+    // Pixels per metre, horizontal and vertical: unspecified, or the screen's scale.
+    const double scale = image.text(kScaleText).toDouble();
+    const quint32 perMetre =
+        scale > 0 && scale != 1.0 ? quint32(std::lround(scale * kPixelsPerMetreAt96)) : 0;
+    PutLe32(p, perMetre);
+    PutLe32(p, perMetre);
     PutLe32(p, 0); // colours used: none, no colour table
     PutLe32(p, 0); // important colours
 
@@ -120,4 +128,21 @@ std::optional<QSize> RememberedScreenSize(const QString& path)
     const qint64 rowBytes = (width * bits + 31) / 32 * 4;
     if (offset < 14 + infoSize || offset + rowBytes * rows > size) return std::nullopt;
     return QSize(int(width), int(rows));
+}
+
+std::optional<double> RememberedScreenScale(const QString& path)
+{
+    if (!RememberedScreenSize(path)) return std::nullopt; // no whole wallpaper of ours
+    QFile file(path);
+    try {
+        OpenRegularFile(file);
+    } catch (const EFOpenError&) {
+        return std::nullopt;
+    }
+    const QByteArray header = file.read(54);
+    if (header.size() < 54) return std::nullopt;
+    const double scale = qFromLittleEndian<qint32>(header.data() + 38) / kPixelsPerMetreAt96;
+    if (!(scale >= 0.5 && scale <= 4.0)) return std::nullopt;
+    // Stored rounded to whole pixels per metre: back to the hundredth it was.
+    return std::round(scale * 100) / 100;
 }

@@ -158,6 +158,9 @@ public:
     // physical pixels from the display's top-left corner; nullopt where it is the whole display
     // or cannot be told.
     virtual std::optional<TScreenRect> WorkArea() { return std::nullopt; }
+    // The primary display's scale (device pixel ratio): 2 on a screen at 200 %. Without a window
+    // system connection, the scale the desktop itself is set to; nullopt where neither tells.
+    virtual std::optional<double> ScreenScale() { return std::nullopt; }
 
     // Shows a notice (caption "Information", one OK button); the program sets it to a message
     // box, or to standard error when there is no display; a silent run also writes it to

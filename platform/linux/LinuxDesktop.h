@@ -92,6 +92,11 @@ QString CopiesFolder();
 // How long one program a desktop's route runs may take, unless told otherwise.
 constexpr int DefaultProcessTimeoutMs = 20000;
 
+// The scale the desktop is set to, asked without a window system: Qt's and GTK's scale
+// variables, sway's focused output, the GNOME family's "scaling-factor"; a scale outside 0.5..4
+// counts as none. nullopt where none of them tells.
+std::optional<double> DesktopScale(const QProcessEnvironment& env, int timeoutMs);
+
 class TLinuxDesktop : public TDesktopPlatform
 {
 public:
@@ -127,6 +132,8 @@ public:
     // Qt's available geometry of the primary screen; on Wayland, where Qt cannot tell it, the
     // work area the desktop gives its X11 programs (_NET_WORKAREA) when their screen is the same.
     std::optional<TScreenRect> WorkArea() override;
+    // Qt's ratio for a real display (or a scale Qt was told); else DesktopScale's.
+    std::optional<double> ScreenScale() override;
     bool BeginRefresh(std::string& failure) override;
     void EndRefresh() override;
 

@@ -441,6 +441,18 @@ std::optional<TScreenRect> TLinuxDesktop::WorkArea()
     return TScreenRect{free.left(), free.top(), free.width(), free.height()};
 }
 
+std::optional<double> TLinuxDesktop::ScreenScale()
+{
+    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                ? QGuiApplication::primaryScreen()
+                                : nullptr;
+    const QString platform = QGuiApplication::platformName();
+    const bool display =
+        platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    if (screen && (display || screen->devicePixelRatio() != 1.0)) return screen->devicePixelRatio();
+    return DesktopScale(QProcessEnvironment::systemEnvironment(), ProcessTimeoutMs);
+}
+
 std::optional<TScreenSize> TLinuxDesktop::DesktopScreenSize()
 {
     std::optional<QSize> size;

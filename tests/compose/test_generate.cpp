@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
+#include <QtEndian>
 #include <QtTest>
 #include <csignal>
 #include <memory>
@@ -147,6 +148,7 @@ private slots:
     void fileSizeLimitFailsWrite();
     void interruptedRefreshesLeaveFewCopies();
     void withoutDisplayAsksSway();
+    void withoutDisplayFollowsDesktopScale();
     void svgOriginal();
     void unreadableOriginalTellsAndRecovers();
     void desktopRefusingFails();
@@ -544,6 +546,59 @@ exit 0
     const TBmpInfo bmp = ReadBmpInfo(Generated());
     QCOMPARE(bmp.Width, 1600);
     QCOMPARE(bmp.Height, 900);
+}
+
+// The desktop's scale doubles the calendar; the wallpaper remembers it for a later refresh that
+// cannot ask; the option off keeps the pixels of scale 1.
+void TestGenerate::withoutDisplayFollowsDesktopScale()
+{
+    QImage earlier(1800, 1400, QImage::Format_RGB32);
+    earlier.fill(Qt::black);
+    QVERIFY(earlier.save(Generated(), "BMP"));
+    {
+        QSettings key = Key();
+        key.setValue("CalendarLeft", "10");
+        key.setValue("CalendarTop", "10");
+    }
+    const auto run = [this](const QStringList& env) {
+        FEnv = env;
+        const QByteArray err = RunSilent();
+        QImage written(Generated());
+        QFile file(Generated());
+        file.open(QIODevice::ReadOnly);
+        const QByteArray header = file.read(54);
+        const int perMetre =
+            header.size() == 54 ? qFromLittleEndian<qint32>(header.data() + 38) : -1;
+        // Nothing but the calendar lies on the black desktop colour.
+        QRect ink;
+        for (int y = 0; y < written.height(); ++y)
+            for (int x = 0; x < written.width(); ++x)
+                if ((written.pixel(x, y) & 0xFFFFFF) != 0) ink |= QRect(x, y, 1, 1);
+        return std::tuple{err, written, perMetre, ink};
+    };
+    const auto [err1, plain, perMetre1, ink1] = run({});
+    QCOMPARE(err1, QByteArray());
+    QCOMPARE(perMetre1, 0);
+    const auto [err2, scaled, perMetre2, ink2] = run({QStringLiteral("GDK_SCALE=2")});
+    QCOMPARE(err2, QByteArray());
+    QCOMPARE(perMetre2, 7559); // 192 pixels per inch
+    const QString boxes = QStringLiteral("%1x%2, %3x%4")
+                              .arg(ink1.width())
+                              .arg(ink1.height())
+                              .arg(ink2.width())
+                              .arg(ink2.height());
+    QVERIFY2(qAbs(ink2.width() - 2 * ink1.width()) <= 2, qPrintable(boxes));
+    QVERIFY2(qAbs(ink2.height() - 2 * ink1.height()) <= 2, qPrintable(boxes));
+    // No scale to be asked: the last wallpaper's.
+    const auto [err3, remembered, perMetre3, ink3] = run({});
+    QCOMPARE(err3, QByteArray());
+    QCOMPARE(perMetre3, 7559);
+    QCOMPARE(remembered, scaled);
+    // Turned off, the calendar keeps the pixels of scale 1.
+    Key().setValue("Calendar-FollowScale", "0");
+    const auto [err4, unscaled, perMetre4, ink4] = run({QStringLiteral("GDK_SCALE=2")});
+    QCOMPARE(err4, QByteArray());
+    QCOMPARE(unscaled, plain);
 }
 
 // XFCE's default wallpaper is a drawing; it is read and drawn to cover the screen.

@@ -86,6 +86,9 @@ private slots:
     void saveWritesSeventeenValuesInOrder();
     void saveThenReadKeepsValues();
     void publicHolidaysOnlyOnceChosen();
+    void calendarOptionsBounded_data();
+    void calendarOptionsBounded();
+    void calendarOptionsSavedAfterTheSeventeen();
     void saveReportsRefusedValue_data();
     void calendarSources();
     void saveReportsRefusedValue();
@@ -636,6 +639,125 @@ void TestSettings::calendarSources()
     QVERIFY(!s.MarkEvents);
     QVERIFY(s.ShowNames);
     QVERIFY(s.MoreOptions);
+}
+
+void TestSettings::calendarOptionsBounded_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("read");
+
+    const TCalendarOptions d;
+    QTest::newRow("scale off") << "Calendar-FollowScale"
+                               << "0" << 0;
+    QTest::newRow("scale 2 is no flag") << "Calendar-FollowScale"
+                                        << "2" << int(d.FollowScale);
+    QTest::newRow("week numbers on") << "Calendar-WeekNumbers"
+                                     << "1" << 1;
+    QTest::newRow("week numbers -1") << "Calendar-WeekNumbers"
+                                     << "-1" << int(d.WeekNumbers);
+    QTest::newRow("shadow") << "Calendar-TextEdge"
+                            << "2" << 2;
+    QTest::newRow("edge 3") << "Calendar-TextEdge"
+                            << "3" << d.Edge;
+    QTest::newRow("edge text") << "Calendar-TextEdge"
+                               << "outline" << d.Edge;
+    QTest::newRow("edge colour white") << "Calendar-EdgeColor"
+                                       << "16777215" << 0xFFFFFF;
+    QTest::newRow("edge colour with a top byte") << "Calendar-EdgeColor"
+                                                 << "16777216" << int(d.EdgeColor);
+    QTest::newRow("edge colour negative") << "Calendar-EdgeColor"
+                                          << "-1" << int(d.EdgeColor);
+    QTest::newRow("backdrop on") << "Calendar-Backdrop"
+                                 << "1" << 1;
+    QTest::newRow("backdrop colour") << "Calendar-BackdropColor"
+                                     << "1193046" << 1193046;
+    QTest::newRow("opacity 0") << "Calendar-BackdropOpacity"
+                               << "0" << 0;
+    QTest::newRow("opacity 100") << "Calendar-BackdropOpacity"
+                                 << "100" << 100;
+    QTest::newRow("opacity 101") << "Calendar-BackdropOpacity"
+                                 << "101" << d.BackdropOpacity;
+    QTest::newRow("opacity -5") << "Calendar-BackdropOpacity"
+                                << "-5" << d.BackdropOpacity;
+    QTest::newRow("opacity empty") << "Calendar-BackdropOpacity"
+                                   << "" << d.BackdropOpacity;
+}
+
+void TestSettings::calendarOptionsBounded()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, stored);
+    QFETCH(int, read);
+    TRecordingKey key;
+    key.Values[name.toStdString()] = stored.toStdString();
+    const auto fields = [](const TCalendarOptions& o) {
+        return std::map<QString, int>{
+            {QStringLiteral("Calendar-FollowScale"), o.FollowScale},
+            {QStringLiteral("Calendar-WeekNumbers"), o.WeekNumbers},
+            {QStringLiteral("Calendar-TextEdge"), o.Edge},
+            {QStringLiteral("Calendar-EdgeColor"), int(o.EdgeColor)},
+            {QStringLiteral("Calendar-Backdrop"), o.Backdrop},
+            {QStringLiteral("Calendar-BackdropColor"), int(o.BackdropColor)},
+            {QStringLiteral("Calendar-BackdropOpacity"), o.BackdropOpacity},
+        };
+    };
+    const std::map<QString, int> got = fields(ReadCalendarOptions(key));
+    const std::map<QString, int> defaults = fields(TCalendarOptions());
+    QCOMPARE(got.at(name), read);
+    // The others keep their defaults.
+    for (const auto& [field, value] : got)
+        if (field != name) QCOMPARE(value, defaults.at(field));
+    // The options are no part of the 17 values' reading.
+    TRecordingKey plain;
+    (void)ReadSettings(plain, ScreenWidth, SystemCharset);
+    QVERIFY(plain.Log.filter(QStringLiteral("FollowScale")).isEmpty());
+}
+
+// Written inside the same update after the 17 values, only when the window gives them; read
+// back as written.
+void TestSettings::calendarOptionsSavedAfterTheSeventeen()
+{
+    TSavedSettings v;
+    TRecordingKey without;
+    SaveSettings(without, v);
+    QCOMPARE(without.Writes().size(), 17);
+    // Options at their defaults add nothing to a file that holds none of them.
+    v.Options = TCalendarOptions();
+    TRecordingKey untouched;
+    SaveSettings(untouched, v);
+    QCOMPARE(untouched.Writes().size(), 17);
+
+    TCalendarOptions o;
+    o.FollowScale = false;
+    o.WeekNumbers = true;
+    o.Edge = 1;
+    o.EdgeColor = 0x102030;
+    o.Backdrop = true;
+    o.BackdropColor = 0xFFFFFF;
+    o.BackdropOpacity = 75;
+    v.Options = o;
+    TRecordingKey key;
+    SaveSettings(key, v);
+    const QStringList writes = key.Writes();
+    QCOMPARE(writes.size(), 24);
+    QCOMPARE(writes.mid(17), (QStringList{
+                                 "W Calendar-FollowScale=0",
+                                 "W Calendar-WeekNumbers=1",
+                                 "W Calendar-TextEdge=1",
+                                 "W Calendar-EdgeColor=1056816",
+                                 "W Calendar-Backdrop=1",
+                                 "W Calendar-BackdropColor=16777215",
+                                 "W Calendar-BackdropOpacity=75",
+                             }));
+    QCOMPARE(ReadCalendarOptions(key), o);
+
+    // Turned back to the defaults, the stored values are overwritten with them.
+    v.Options = TCalendarOptions();
+    key.Log.clear();
+    SaveSettings(key, v);
+    QCOMPARE(key.Writes().size(), 24);
+    QCOMPARE(ReadCalendarOptions(key), TCalendarOptions());
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

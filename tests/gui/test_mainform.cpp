@@ -126,6 +126,7 @@ private slots:
     void startupFromStoredValues_data();
     void startupFromStoredValues();
     void startupKeepsBookkeeping();
+    void calendarOptionsFromStoreAndScale();
     void startupFailureGivesUsableWindow();
     void startupNoticesInReadingOrder();
     void languageBoxSelectsStoredNameIgnoringCase();
@@ -402,7 +403,9 @@ void TestMainForm::keyboardReachesEveryControl()
         QTest::keyClick(form.bMoreOptions, Qt::Key_Space);
         QVERIFY(form.MorePane->isVisible());
         form.bWpOriginal->setFocus();
-        controls << form.chNames << form.chEvents << form.bCalendars;
+        controls << form.chNames << form.chEvents << form.bCalendars << form.ChBoxScale
+                 << form.ChBoxWeekNumbers << form.cbEdge << form.ChBoxBackdrop;
+        // the edge and backdrop controls are disabled while those are off
     }
     controls << form.WPImage;
     // The control a focused widget belongs to (a combo box's line, a group's radio button).
@@ -888,7 +891,8 @@ void TestMainForm::actionShownInPreviewWallpaperAndNextStart_data()
     QTest::addColumn<bool>("shows");
     for (const char* action :
          {"pipette", "colour panel", "font", "transparency", "first day", "day off", "style",
-          "show today", "five days", "position", "placement", "holiday editor Ok", "picture"})
+          "show today", "five days", "position", "placement", "holiday editor Ok", "picture",
+          "week numbers", "outline", "shadow", "edge colour", "backdrop"})
         QTest::newRow(action) << QString::fromLatin1(action) << true;
     QTest::newRow("no picture after a picture") << "no picture" << false;
 }
@@ -916,6 +920,12 @@ void TestMainForm::actionShownInPreviewWallpaperAndNextStart()
         chosen = FCwd.filePath(QStringLiteral("lake.bmp"));
         QVERIFY(other.save(chosen, "BMP"));
         QTest::mouseClick(form.bWpOriginal, Qt::LeftButton);
+    }
+    // The readability options are in the "More options" area: opened as the user would.
+    if (QStringList{"week numbers", "outline", "shadow", "edge colour", "backdrop"}.contains(
+            action)) {
+        form.bMoreOptions->click();
+        QVERIFY(form.ChBoxWeekNumbers->isVisible());
     }
     const QImage before = form.FScreenImage.copy();
 
@@ -962,6 +972,23 @@ void TestMainForm::actionShownInPreviewWallpaperAndNextStart()
         chosen = FCwd.filePath(QStringLiteral("lake.png"));
         QVERIFY(other.save(chosen, "PNG"));
         QTest::mouseClick(form.bWpOriginal, Qt::LeftButton);
+    } else if (action == "week numbers") {
+        QTest::mouseClick(form.ChBoxWeekNumbers, Qt::LeftButton);
+    } else if (action == "outline" || action == "shadow") {
+        QVERIFY(!form.pEdgeColor->isEnabled());
+        form.cbEdge->setCurrentIndex(action == "outline" ? 1 : 2);
+        QVERIFY(form.pEdgeColor->isEnabled());
+    } else if (action == "edge colour") {
+        form.cbEdge->setCurrentIndex(1);
+        const QImage outlined = form.FScreenImage.copy();
+        form.ColorDialog->Runner = [](QWidget*, TColor) { return std::optional<TColor>(0xFFFFFF); };
+        QTest::mouseClick(form.pEdgeColor, Qt::LeftButton);
+        QVERIFY(form.FScreenImage != outlined);
+    } else if (action == "backdrop") {
+        QTest::mouseClick(form.ChBoxBackdrop, Qt::LeftButton);
+        const QImage backed = form.FScreenImage.copy();
+        form.BackdropOpacity->setValue(90);
+        QVERIFY(form.FScreenImage != backed);
     } else if (action == "no picture") {
         chosen = BrokenPicture();
         QTest::mouseClick(form.bWpOriginal, Qt::LeftButton);
@@ -987,6 +1014,51 @@ void TestMainForm::actionShownInPreviewWallpaperAndNextStart()
     QCOMPARE(next.Errors.size(), 0);
     QCOMPARE(next.Screen.convertToFormat(QImage::Format_RGB32),
              form.FScreenImage.convertToFormat(QImage::Format_RGB32));
+}
+
+void TestMainForm::calendarOptionsFromStoreAndScale()
+{
+    // A screen at 200 %.
+    class TScaledPlatform : public TFakePlatform
+    {
+    public:
+        std::optional<double> ScreenScale() override { return 2.0; }
+    } platform;
+    platform.Store.Values["Calendar-WeekNumbers"] = "1";
+    platform.Store.Values["Calendar-TextEdge"] = "2";
+    platform.Store.Values["Calendar-Backdrop"] = "1";
+    platform.Store.Values["Calendar-BackdropOpacity"] = "30";
+    platform.Store.Values["Calendar-BackdropColor"] = "255";
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    form.bMoreOptions->click();
+    QVERIFY(form.ChBoxScale->isVisible());
+    QVERIFY(form.ChBoxScale->isChecked());
+    QVERIFY(form.ChBoxWeekNumbers->isChecked());
+    QCOMPARE(form.cbEdge->currentIndex(), 2);
+    QVERIFY(form.pEdgeColor->isEnabled());
+    QVERIFY(form.ChBoxBackdrop->isChecked());
+    QVERIFY(form.pBackdropColor->isEnabled() && form.BackdropOpacity->isEnabled());
+    QCOMPARE(form.BackdropOpacity->value(), 30);
+    QCOMPARE(form.pBackdropColor->color(), QColor(255, 0, 0));
+    QCOMPARE(form.FCalendar->Scale, 2.0);
+    QVERIFY(!form.FCalendar->EdgeLayer.isNull());
+    const int scaledWidth = form.FCalendar->Width();
+
+    // Not following the scale: the calendar of 100 %, half as wide (margin included).
+    QTest::mouseClick(form.ChBoxScale, Qt::LeftButton);
+    QCOMPARE(form.FCalendar->Scale, 1.0);
+    QCOMPARE(form.FCalendar->Width() * 2, scaledWidth);
+    QTest::mouseClick(form.ChBoxBackdrop, Qt::LeftButton);
+    QVERIFY(!form.pBackdropColor->isEnabled() && !form.BackdropOpacity->isEnabled());
+
+    // Saved, and what the next start composes is the preview.
+    form.AskYesNo = [](QWidget*, const QString&, const QString&) { return true; };
+    QVERIFY(form.close());
+    QCOMPARE(platform.Store.Values["Calendar-FollowScale"], std::string("0"));
+    QCOMPARE(platform.Store.Values["Calendar-Backdrop"], std::string("0"));
+    TComposition next = Compose(platform);
+    QCOMPARE(next.Screen, form.FScreenImage);
 }
 
 void TestMainForm::closeQuestion_data()

@@ -142,6 +142,9 @@ private slots:
     void kdeDesktopColour_data();
     void kdeDesktopColour();
     void primaryScreenInPhysicalPixels();
+    void screenScale();
+    void desktopScale_data();
+    void desktopScale();
 
 private:
     // A stand-in that records its arguments and then runs `body` (shell text).
@@ -1268,6 +1271,53 @@ void TestLinuxWallpaper::primaryScreenInPhysicalPixels()
     const TScreenSize size = TLinuxDesktop().PrimaryScreenSize();
     QCOMPARE(size.Width, 1280);
     QCOMPARE(size.Height, 1024);
+}
+
+// The test platform's screen (screen-hidpi.json) is at 200 %: Qt's ratio counts.
+void TestLinuxWallpaper::screenScale()
+{
+    QCOMPARE(TLinuxDesktop().ScreenScale(), std::optional<double>(2.0));
+}
+
+void TestLinuxWallpaper::desktopScale_data()
+{
+    QTest::addColumn<QStringList>("env");
+    QTest::addColumn<QString>("program"); // a stand-in, printing output
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<double>("scale"); // 0 for none
+
+    const QByteArray outputs = R"([{"name":"A","active":true,"focused":false,"scale":1.5},)"
+                               R"({"name":"B","active":true,"focused":true,"scale":2.0}])";
+    QTest::newRow("Qt's variable") << QStringList{"QT_SCALE_FACTOR=2"} << "" << QByteArray() << 2.0;
+    QTest::newRow("GTK's variable") << QStringList{"GDK_SCALE=2"} << "" << QByteArray() << 2.0;
+    QTest::newRow("Qt's before GTK's")
+        << QStringList{"QT_SCALE_FACTOR=1.5", "GDK_SCALE=2"} << "" << QByteArray() << 1.5;
+    QTest::newRow("implausible variable")
+        << QStringList{"QT_SCALE_FACTOR=40"} << "" << QByteArray() << 0.0;
+    QTest::newRow("sway's focused output")
+        << QStringList{"XDG_CURRENT_DESKTOP=sway"} << "swaymsg" << outputs << 2.0;
+    QTest::newRow("sway without outputs")
+        << QStringList{"SWAYSOCK=/run/sway.sock"} << "swaymsg" << QByteArray("[]") << 0.0;
+    QTest::newRow("GNOME's scaling factor") << QStringList{"XDG_CURRENT_DESKTOP=ubuntu:GNOME"}
+                                            << "gsettings" << QByteArray("uint32 2") << 2.0;
+    QTest::newRow("GNOME's automatic factor says nothing")
+        << QStringList{"XDG_CURRENT_DESKTOP=GNOME"} << "gsettings" << QByteArray("uint32 0") << 0.0;
+    QTest::newRow("no desktop") << QStringList{} << "" << QByteArray() << 0.0;
+}
+
+void TestLinuxWallpaper::desktopScale()
+{
+    QFETCH(QStringList, env);
+    QFETCH(QString, program);
+    QFETCH(QByteArray, output);
+    QFETCH(double, scale);
+    if (!program.isEmpty()) StandIn(program, 0, "printf '%s' " + ShellQuoted(output));
+    QProcessEnvironment e;
+    e.insert(QStringLiteral("PATH"), FBin);
+    for (const QString& line : env)
+        e.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
+    const std::optional<double> got = DesktopScale(e, 5000);
+    QCOMPARE(got.value_or(0.0), scale);
 }
 
 QTEST_MAIN(TestLinuxWallpaper)
