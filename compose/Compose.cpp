@@ -204,6 +204,9 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
     };
     composeOver(c.Original, c.Screen);
     // The window composes its dark picture when it sets one, from the original it keeps.
-    if (dark && keep == TComposeKeep::ScreenOnly) composeOver(c.DarkOriginal, c.DarkScreen);
+    if (dark && keep == TComposeKeep::ScreenOnly) {
+        UseDarkColors(calendar, s.Options);
+        composeOver(c.DarkOriginal, c.DarkScreen);
+    }
     return c;
 }

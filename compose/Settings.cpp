@@ -7,6 +7,9 @@
 
 #include <QDir>
 
+#include <tuple>
+#include <utility>
+
 namespace
 {
 
@@ -54,10 +57,11 @@ bool ReadFlag(TRegIniFile& key, const char* name, bool def)
     return ReadBounded(key, name, 0, 1, def ? 1 : 0) != 0;
 }
 
-const char* const kOptionNames[] = {"Calendar-FollowScale",    "Calendar-WeekNumbers",
-                                    "Calendar-TextEdge",       "Calendar-EdgeColor",
-                                    "Calendar-Backdrop",       "Calendar-BackdropColor",
-                                    "Calendar-BackdropOpacity"};
+const char* const kOptionNames[] = {
+    "Calendar-FollowScale",      "Calendar-WeekNumbers",   "Calendar-TextEdge",
+    "Calendar-EdgeColor",        "Calendar-Backdrop",      "Calendar-BackdropColor",
+    "Calendar-BackdropOpacity",  "Calendar-DarkColors",    "Calendar-DarkCalendarColor",
+    "Calendar-DarkHolidayColor", "Calendar-DarkTodayColor"};
 
 } // namespace
 
@@ -71,7 +75,20 @@ TCalendarOptions ReadCalendarOptions(TRegIniFile& key)
     o.Backdrop = ReadFlag(key, kOptionNames[4], o.Backdrop);
     o.BackdropColor = TColor(ReadBounded(key, kOptionNames[5], 0, 0xFFFFFF, int(o.BackdropColor)));
     o.BackdropOpacity = ReadBounded(key, kOptionNames[6], 0, 100, o.BackdropOpacity);
+    o.DarkColors = ReadFlag(key, kOptionNames[7], o.DarkColors);
+    for (auto [name, colour] : {std::pair{kOptionNames[8], &o.DarkCalendarColor},
+                                {kOptionNames[9], &o.DarkHolidayColor},
+                                {kOptionNames[10], &o.DarkTodayColor}})
+        *colour = TColor(ReadBounded(key, name, 0, 0xFFFFFF, int(*colour)));
     return o;
+}
+
+void UseDarkColors(TBMPCalendar& calendar, const TCalendarOptions& options)
+{
+    if (!options.DarkColors) return;
+    calendar.CalendarColor = options.DarkCalendarColor & 0xFFFFFF;
+    calendar.HolidayColor = options.DarkHolidayColor & 0xFFFFFF;
+    calendar.TodayColor = options.DarkTodayColor & 0xFFFFFF;
 }
 
 void ApplyCalendarOptions(TBMPCalendar& calendar, const TCalendarOptions& options,
@@ -247,6 +264,13 @@ void SaveSettings(TRegIniFile& key, const TSavedSettings& v)
             integer(kOptionNames[5], int(o->BackdropColor));
         if (keep(kOptionNames[6], o->BackdropOpacity == d.BackdropOpacity))
             integer(kOptionNames[6], o->BackdropOpacity);
+        if (keep(kOptionNames[7], o->DarkColors == d.DarkColors))
+            boolean(kOptionNames[7], o->DarkColors);
+        for (auto [name, colour, def] :
+             {std::tuple{kOptionNames[8], o->DarkCalendarColor, d.DarkCalendarColor},
+              {kOptionNames[9], o->DarkHolidayColor, d.DarkHolidayColor},
+              {kOptionNames[10], o->DarkTodayColor, d.DarkTodayColor}})
+            if (keep(name, colour == def)) integer(name, int(colour));
     }
     Check(key.EndUpdate(), "FirstWeekDay");
 }

@@ -39,6 +39,12 @@ struct TCalendarOptions {
     bool Backdrop = false;
     TColor BackdropColor = 0x000000;
     int BackdropOpacity = 50; // percent, 0..100
+    // The three colours of the picture for the desktop's dark style, where it keeps one; off,
+    // that picture takes the panels' colours. The defaults are lighter for a dark picture.
+    bool DarkColors = false;
+    TColor DarkCalendarColor = 0x80FF80;
+    TColor DarkHolidayColor = 0x8080FF;
+    TColor DarkTodayColor = 0xFFC060;
     bool operator==(const TCalendarOptions&) const = default;
 };
 
@@ -148,6 +154,9 @@ void SaveSettings(TRegIniFile& key, const TSavedSettings& values);
 void CheckStored(const TRegIniFile& key, bool written, const char* name);
 // The calendar's options as stored; out-of-range values read as their defaults.
 TCalendarOptions ReadCalendarOptions(TRegIniFile& key);
+// The calendar's three colours for the dark style's picture, where the options give it its own;
+// otherwise the calendar keeps the ones it has.
+void UseDarkColors(TBMPCalendar& calendar, const TCalendarOptions& options);
 
 // Puts the options into the calendar, the scale of the screen it is drawn for included (when
 // FollowScale is on). The caller renders.

@@ -424,6 +424,11 @@ void TMainForm::CreateComponents()
     BackdropOpacity = MoreControl(new QSlider(Qt::Horizontal), "BackdropOpacity");
     BackdropOpacity->setRange(0, 100);
     BackdropOpacity->setValue(TCalendarOptions().BackdropOpacity);
+    ChBoxDarkColors =
+        MoreControl(new QCheckBox(QStringLiteral("Dark style colors")), "ChBoxDarkColors");
+    pDarkCalendarColor = morePanel("pDarkCalendarColor", "Calendar (dark)");
+    pDarkHolidayColor = morePanel("pDarkHolidayColor", "Holidays (dark)");
+    pDarkTodayColor = morePanel("pDarkTodayColor", "Today (dark)");
 
     OpenPicDialog = Named(new TOpenPictureDialog(this), "OpenPicDialog");
     FontDialog = Named(new TFontDialog(this), "FontDialog");
@@ -619,6 +624,9 @@ void TMainForm::ConnectHandlers()
     on(pEdgeColor, &TPanel::clicked, &TMainForm::pEdgeColorClick);
     on(pBackdropColor, &TPanel::clicked, &TMainForm::pBackdropColorClick);
     on(BackdropOpacity, &QSlider::valueChanged, &TMainForm::TrackBarChange);
+    on(ChBoxDarkColors, &QCheckBox::toggled, &TMainForm::CalendarOptionsChange);
+    for (TPanel* panel : {pDarkCalendarColor, pDarkHolidayColor, pDarkTodayColor})
+        connect(panel, &TPanel::clicked, this, [this, panel] { ColorPanelClick(panel); });
 
     connect(Splitter1, &QSplitter::splitterMoved, this, [this](int pos, int) {
         // Dragged to the snap width or less, the column shuts; otherwise it takes the width
@@ -731,6 +739,18 @@ void TMainForm::FormCreate()
         pEdgeColor->setEnabled(o.Edge != TBMPCalendar::EdgeNone);
         pBackdropColor->setEnabled(o.Backdrop);
         BackdropOpacity->setEnabled(o.Backdrop);
+        const QSignalBlocker b6(ChBoxDarkColors);
+        ChBoxDarkColors->setChecked(o.DarkColors);
+        pDarkCalendarColor->setColor(ToQColor(o.DarkCalendarColor));
+        pDarkHolidayColor->setColor(ToQColor(o.DarkHolidayColor));
+        pDarkTodayColor->setColor(ToQColor(o.DarkTodayColor));
+        // Only a desktop that keeps a picture of its own for its dark style shows them.
+        ChBoxDarkColors->setEnabled(!FDarkOriginalPath.isEmpty());
+        if (FDarkOriginalPath.isEmpty())
+            ChBoxDarkColors->setToolTip(Lang.Translate(
+                QStringLiteral("Only where the desktop keeps a picture of its own for its dark "
+                               "style")));
+        EnableDarkPanels();
     }
     // A stored size the font dialog would not offer, or one whose calendar is larger than the
     // screen, is kept as read; a notice after the window appears points to "Font...".
@@ -1050,9 +1070,16 @@ void TMainForm::bSetWPClick()
     QImage darkScreen;
     if (!FDarkOriginalPath.isEmpty()) {
         darkScreen = QImage(FScreenImage.size(), QImage::Format_RGB32);
+        // The dark picture may have colours of its own; the light ones are kept for the preview.
+        const TColor colours[] = {FCalendar->CalendarColor, FCalendar->HolidayColor,
+                                  FCalendar->TodayColor};
+        UseDarkColors(*FCalendar, CalendarOptions());
         ComposeScreen(darkScreen, FDarkOriginalImage, *FCalendar, FTileWallpaper, FWallpaperStyle,
                       FPlatform.DesktopColor(), FCalendarTop, FCalendarLeft,
                       AlphaFromTrackBar(TrackBar->value()));
+        FCalendar->CalendarColor = colours[0];
+        FCalendar->HolidayColor = colours[1];
+        FCalendar->TodayColor = colours[2];
         dark.emplace(TDarkWallpaper{darkScreen, FDarkOriginalPath});
     }
     ApplyWallpaper(FScreenImage, GeneratedWallpaperPath(), FOriginalPath, FTileWallpaper,
@@ -1178,7 +1205,18 @@ TCalendarOptions TMainForm::CalendarOptions() const
     o.Backdrop = ChBoxBackdrop->isChecked();
     o.BackdropColor = FromQColor(pBackdropColor->color());
     o.BackdropOpacity = BackdropOpacity->value();
+    o.DarkColors = ChBoxDarkColors->isChecked();
+    o.DarkCalendarColor = FromQColor(pDarkCalendarColor->color());
+    o.DarkHolidayColor = FromQColor(pDarkHolidayColor->color());
+    o.DarkTodayColor = FromQColor(pDarkTodayColor->color());
     return o;
+}
+
+void TMainForm::EnableDarkPanels()
+{
+    const bool on = ChBoxDarkColors->isEnabled() && ChBoxDarkColors->isChecked();
+    for (TPanel* panel : {pDarkCalendarColor, pDarkHolidayColor, pDarkTodayColor})
+        panel->setEnabled(on);
 }
 
 void TMainForm::CalendarOptionsChange()
@@ -1188,6 +1226,7 @@ void TMainForm::CalendarOptionsChange()
     pEdgeColor->setEnabled(o.Edge != TBMPCalendar::EdgeNone);
     pBackdropColor->setEnabled(o.Backdrop);
     BackdropOpacity->setEnabled(o.Backdrop);
+    EnableDarkPanels();
     ApplyCalendarOptions(*FCalendar, o, FScreenScale);
     ReRender();
 }

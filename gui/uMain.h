@@ -139,6 +139,10 @@ public:
     TPanel* pBackdropColor = nullptr;
     QLabel* lBackdropOpacity = nullptr;
     QSlider* BackdropOpacity = nullptr;
+    QCheckBox* ChBoxDarkColors = nullptr;
+    TPanel* pDarkCalendarColor = nullptr;
+    TPanel* pDarkHolidayColor = nullptr;
+    TPanel* pDarkTodayColor = nullptr;
 
     TOpenPictureDialog* OpenPicDialog = nullptr;
     TFontDialog* FontDialog = nullptr;
@@ -220,6 +224,7 @@ public slots:
     void CalendarOptionsChange();
     void pEdgeColorClick();
     void pBackdropColorClick();
+    void EnableDarkPanels();
 
 protected:
     void showEvent(QShowEvent* event) override;

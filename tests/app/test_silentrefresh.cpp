@@ -139,6 +139,14 @@ void TestSilentRefresh::darkPictureSameAsWindows_data()
     QTest::newRow("larger, stretched, placed")
         << QSize(1001, 555)
         << TValues{{"WallpaperStyle", "2"}, {"CalendarLeft", "-30"}, {"Transparency", "20"}};
+    // Colours of its own for the dark picture: the light one keeps the panels' colours.
+    QTest::newRow("dark colours") << QSize(640, 400)
+                                  << TValues{{"Calendar-DarkColors", "1"},
+                                             {"Calendar-DarkCalendarColor", "16777215"},
+                                             {"Calendar-DarkHolidayColor", "65535"},
+                                             {"Calendar-DarkTodayColor", "16711935"}};
+    QTest::newRow("dark colours stored but off")
+        << QSize(640, 400) << TValues{{"Calendar-DarkCalendarColor", "16777215"}};
     QTest::newRow("no picture") << QSize() << TValues{};
 }
 
@@ -177,6 +185,11 @@ void TestSilentRefresh::darkPictureSameAsWindows()
     const TMainForm form(window);
     QVERIFY(form.StartupErrors().isEmpty());
     QImage expected(form.FScreenImage.size(), QImage::Format_RGB32);
+    if (stored.contains({"Calendar-DarkColors", "1"})) {
+        form.FCalendar->CalendarColor = 0xFFFFFF;
+        form.FCalendar->HolidayColor = 0x00FFFF;
+        form.FCalendar->TodayColor = 0xFF00FF;
+    }
     ComposeScreen(expected, form.FDarkOriginalImage, *form.FCalendar, form.FTileWallpaper,
                   form.FWallpaperStyle, window.Desktop, form.FCalendarTop, form.FCalendarLeft,
                   AlphaFromTrackBar(form.TrackBar->value()));

@@ -682,6 +682,16 @@ void TestSettings::calendarOptionsBounded_data()
                                 << "-5" << d.BackdropOpacity;
     QTest::newRow("opacity empty") << "Calendar-BackdropOpacity"
                                    << "" << d.BackdropOpacity;
+    QTest::newRow("dark colours on") << "Calendar-DarkColors"
+                                     << "1" << 1;
+    QTest::newRow("dark colours 2 is no flag") << "Calendar-DarkColors"
+                                               << "2" << int(d.DarkColors);
+    QTest::newRow("dark calendar colour") << "Calendar-DarkCalendarColor"
+                                          << "65535" << 0xFFFF;
+    QTest::newRow("dark holiday colour negative") << "Calendar-DarkHolidayColor"
+                                                  << "-1" << int(d.DarkHolidayColor);
+    QTest::newRow("dark today colour with a top byte") << "Calendar-DarkTodayColor"
+                                                       << "16777216" << int(d.DarkTodayColor);
 }
 
 void TestSettings::calendarOptionsBounded()
@@ -700,6 +710,10 @@ void TestSettings::calendarOptionsBounded()
             {QStringLiteral("Calendar-Backdrop"), o.Backdrop},
             {QStringLiteral("Calendar-BackdropColor"), int(o.BackdropColor)},
             {QStringLiteral("Calendar-BackdropOpacity"), o.BackdropOpacity},
+            {QStringLiteral("Calendar-DarkColors"), o.DarkColors},
+            {QStringLiteral("Calendar-DarkCalendarColor"), int(o.DarkCalendarColor)},
+            {QStringLiteral("Calendar-DarkHolidayColor"), int(o.DarkHolidayColor)},
+            {QStringLiteral("Calendar-DarkTodayColor"), int(o.DarkTodayColor)},
         };
     };
     const std::map<QString, int> got = fields(ReadCalendarOptions(key));
@@ -736,11 +750,15 @@ void TestSettings::calendarOptionsSavedAfterTheSeventeen()
     o.Backdrop = true;
     o.BackdropColor = 0xFFFFFF;
     o.BackdropOpacity = 75;
+    o.DarkColors = true;
+    o.DarkCalendarColor = 0xFFFFFF;
+    o.DarkHolidayColor = 0x0000FF;
+    o.DarkTodayColor = 0x00FFFF;
     v.Options = o;
     TRecordingKey key;
     SaveSettings(key, v);
     const QStringList writes = key.Writes();
-    QCOMPARE(writes.size(), 24);
+    QCOMPARE(writes.size(), 28);
     QCOMPARE(writes.mid(17), (QStringList{
                                  "W Calendar-FollowScale=0",
                                  "W Calendar-WeekNumbers=1",
@@ -749,6 +767,10 @@ void TestSettings::calendarOptionsSavedAfterTheSeventeen()
                                  "W Calendar-Backdrop=1",
                                  "W Calendar-BackdropColor=16777215",
                                  "W Calendar-BackdropOpacity=75",
+                                 "W Calendar-DarkColors=1",
+                                 "W Calendar-DarkCalendarColor=16777215",
+                                 "W Calendar-DarkHolidayColor=255",
+                                 "W Calendar-DarkTodayColor=65535",
                              }));
     QCOMPARE(ReadCalendarOptions(key), o);
 
@@ -756,7 +778,7 @@ void TestSettings::calendarOptionsSavedAfterTheSeventeen()
     v.Options = TCalendarOptions();
     key.Log.clear();
     SaveSettings(key, v);
-    QCOMPARE(key.Writes().size(), 24);
+    QCOMPARE(key.Writes().size(), 28);
     QCOMPARE(ReadCalendarOptions(key), TCalendarOptions());
 }
 

@@ -127,6 +127,7 @@ private slots:
     void startupFromStoredValues();
     void startupKeepsBookkeeping();
     void calendarOptionsFromStoreAndScale();
+    void darkColoursWhereTheDesktopHasADarkPicture();
     void startupFailureGivesUsableWindow();
     void startupNoticesInReadingOrder();
     void languageBoxSelectsStoredNameIgnoringCase();
@@ -1059,6 +1060,55 @@ void TestMainForm::calendarOptionsFromStoreAndScale()
     QCOMPARE(platform.Store.Values["Calendar-Backdrop"], std::string("0"));
     TComposition next = Compose(platform);
     QCOMPARE(next.Screen, form.FScreenImage);
+}
+
+// The dark style's colours are offered only where the desktop keeps a dark picture; chosen,
+// they are saved and the next start composes with them.
+void TestMainForm::darkColoursWhereTheDesktopHasADarkPicture()
+{
+    {
+        TFakePlatform light;
+        TMainForm form(light);
+        ShowWithPreview(form);
+        form.bMoreOptions->click();
+        QVERIFY(!form.ChBoxDarkColors->isEnabled());
+        QVERIFY(!form.ChBoxDarkColors->toolTip().isEmpty());
+        QVERIFY(!form.pDarkCalendarColor->isEnabled());
+    }
+    TFakePlatform platform;
+    platform.Screen = {640, 400};
+    const QString night = FCwd.filePath(QStringLiteral("night.png"));
+    QImage dark(640, 400, QImage::Format_RGB32);
+    dark.fill(QColor(10, 10, 40));
+    QVERIFY(dark.save(night));
+    platform.Dark = night.toStdString();
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    form.bMoreOptions->click();
+    QVERIFY(form.ChBoxDarkColors->isEnabled());
+    QVERIFY(!form.pDarkCalendarColor->isEnabled()); // until ticked
+    const QImage preview = form.FScreenImage;
+    QTest::mouseClick(form.ChBoxDarkColors, Qt::LeftButton);
+    for (TPanel* panel : {form.pDarkCalendarColor, form.pDarkHolidayColor, form.pDarkTodayColor})
+        QVERIFY(panel->isEnabled());
+    form.pDarkCalendarColor->setColor(QColor(255, 255, 255));
+    QCOMPARE(form.FScreenImage, preview); // the preview shows the light picture
+
+    form.AskYesNo = [](QWidget*, const QString&, const QString&) { return true; };
+    QVERIFY(form.close());
+    QCOMPARE(platform.Store.Values["Calendar-DarkColors"], std::string("1"));
+    QCOMPARE(platform.Store.Values["Calendar-DarkCalendarColor"], std::string("16777215"));
+    const TComposition next = Compose(platform, TComposeKeep::ScreenOnly);
+    QVERIFY(next.Errors.isEmpty());
+    // White dates on the dark picture; the light one keeps the green of its panel.
+    const auto has = [](const QImage& image, QRgb colour) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) return true;
+        return false;
+    };
+    QVERIFY(has(next.DarkScreen, qRgb(255, 255, 255)));
+    QVERIFY(!has(next.Screen, qRgb(255, 255, 255)));
 }
 
 void TestMainForm::closeQuestion_data()

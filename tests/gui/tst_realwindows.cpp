@@ -66,6 +66,10 @@ const TShown Texts[] = {
     {"MainForm", "ChBoxBackdrop", "Backdrop"},
     {"MainForm", "pBackdropColor", "Backdrop color"},
     {"MainForm", "lBackdropOpacity", "Backdrop opacity"},
+    {"MainForm", "ChBoxDarkColors", "Dark style colors"},
+    {"MainForm", "pDarkCalendarColor", "Calendar (dark)"},
+    {"MainForm", "pDarkHolidayColor", "Holidays (dark)"},
+    {"MainForm", "pDarkTodayColor", "Today (dark)"},
     {"HolidayForm", "bOk", "Ok"},
     {"HolidayForm", "bCancel", "Cancel"},
 };
