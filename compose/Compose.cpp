@@ -41,25 +41,18 @@ void KeepDefaultInWorkArea(TSettings& s, const TScreenRect& area, QSize calendar
         s.CalendarTop = inside(s.CalendarTop, area.Top, area.Height, calendar.height());
 }
 
-// Each monitor's picture: the original laid out by the chosen style at the monitor's size, the
-// calendar on the chosen monitor, or on each at the same place for every monitor (where the
-// default position counts from each one's own width).
+// The refresh's monitor pictures, from the settings as read.
 void ComposeMonitors(TComposition& c, const std::vector<TMonitor>& monitors, int chosen)
 {
     const TSettings& s = c.Settings;
-    const bool every = s.CalendarMonitor == kEveryMonitor;
-    const std::uint8_t alpha = AlphaFromTrackBar(std::clamp(s.Transparency, 0, kTransparencyMax));
-    for (int i = 0; i < int(monitors.size()); ++i) {
-        const TMonitor& m = monitors[std::size_t(i)];
-        TMonitorScreen screen{m, every || i == chosen, UninitializedImage(m.Width, m.Height)};
-        DrawBackground(screen.Screen, c.Original, s.TileWallpaper, s.WallpaperStyle, c.Desktop);
-        if (screen.Calendar)
-            c.Calendar->DrawOnto(screen.Screen, s.CalendarTop,
-                                 s.LeftStored || i == chosen ? s.CalendarLeft : m.Width / 3 * 2,
-                                 alpha);
-        if (i == chosen) c.Screen = screen.Screen;
-        c.Monitors.append(std::move(screen));
-    }
+    for (const TMonitor& m : monitors)
+        c.Monitors.append({m, false, QImage()});
+    const TMonitorCalendar place{chosen, s.CalendarMonitor == kEveryMonitor, s.CalendarLeft,
+                                 s.CalendarTop, s.LeftStored};
+    ComposeMonitorScreens(c.Monitors, c.Original, *c.Calendar, s.TileWallpaper, s.WallpaperStyle,
+                          c.Desktop, place,
+                          AlphaFromTrackBar(std::clamp(s.Transparency, 0, kTransparencyMax)));
+    c.Screen = c.Monitors[chosen].Screen;
 }
 
 // Several monitors when the window system tells them, one (none listed) otherwise.
@@ -85,6 +78,27 @@ int CalendarMonitorIndex(const std::vector<TMonitor>& monitors, const QString& c
         if (monitors[std::size_t(i)].Primary && primary == 0) primary = i;
     }
     return primary;
+}
+
+void ComposeMonitorScreens(QList<TMonitorScreen>& screens, const QImage& original,
+                           const TBMPCalendar& calendar, int tileWallpaper, int wallpaperStyle,
+                           TColor desktop, const TMonitorCalendar& place, std::uint8_t alpha)
+{
+    for (int i = 0; i < screens.size(); ++i) {
+        TMonitorScreen& screen = screens[i];
+        const TMonitor& m = screen.Monitor;
+        // A picture of the monitor's size is drawn over again, not made anew.
+        if (screen.Screen.size() != QSize(m.Width, m.Height) ||
+            screen.Screen.format() != QImage::Format_RGB32)
+            screen.Screen = UninitializedImage(m.Width, m.Height);
+        screen.Calendar = place.Every || i == place.Chosen;
+        ::DrawBackground(screen.Screen, original, tileWallpaper, wallpaperStyle, desktop);
+        // On every monitor the default position counts from each one's own width.
+        if (screen.Calendar)
+            calendar.DrawOnto(screen.Screen, place.Top,
+                              place.LeftStored || i == place.Chosen ? place.Left : m.Width / 3 * 2,
+                              alpha);
+    }
 }
 
 void ApplyCalendarSources(TBMPCalendar& calendar, const TSettings& settings, QStringList& notices)

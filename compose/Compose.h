@@ -62,6 +62,23 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep = TComposeKee
 // the first where none is marked primary. -1 for an empty list.
 int CalendarMonitorIndex(const std::vector<TMonitor>& monitors, const QString& chosen);
 
+// Where the calendar goes on several monitors: its position counts from the chosen monitor's
+// top-left corner; on every monitor it is at that place on each, where a left the user never
+// chose is each one's own default.
+struct TMonitorCalendar {
+    int Chosen = 0; // index into the monitors
+    bool Every = false;
+    int Left = 0;
+    int Top = 0;
+    bool LeftStored = true;
+};
+// Composes each monitor's picture anew at its monitor's size (the monitors of screens as given):
+// the original laid out by the style, the calendar where place puts it. The refresh and the
+// window's preview and "Set Wallpaper" compose them here, so both give the same pictures.
+void ComposeMonitorScreens(QList<TMonitorScreen>& screens, const QImage& original,
+                           const TBMPCalendar& calendar, int tileWallpaper, int wallpaperStyle,
+                           TColor desktop, const TMonitorCalendar& place, std::uint8_t alpha);
+
 // The calendar sources of the settings added to the calendar's days off, and its names option.
 void ApplyCalendarSources(TBMPCalendar& calendar, const TSettings& settings, QStringList& notices);
 // Every source of days off loaded anew into the calendar, as the settings name them: the user's

@@ -43,6 +43,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -429,6 +430,13 @@ void TMainForm::CreateComponents()
     pDarkCalendarColor = morePanel("pDarkCalendarColor", "Calendar (dark)");
     pDarkHolidayColor = morePanel("pDarkHolidayColor", "Holidays (dark)");
     pDarkTodayColor = morePanel("pDarkTodayColor", "Today (dark)");
+    // Shown only with several monitors (FormCreate).
+    lMonitors = MoreSection("lMonitors", "Monitors", true);
+    lMonitor = MoreControl(new QLabel(QStringLiteral("Calendar on")), "lMonitor");
+    cbMonitor = MoreControl(new QComboBox, "cbMonitor");
+    for (QWidget* w : {static_cast<QWidget*>(lMonitors), static_cast<QWidget*>(lMonitor),
+                       static_cast<QWidget*>(cbMonitor)})
+        w->hide();
 
     OpenPicDialog = Named(new TOpenPictureDialog(this), "OpenPicDialog");
     FontDialog = Named(new TFontDialog(this), "FontDialog");
@@ -442,6 +450,7 @@ void TMainForm::CreateComponents()
                                   {lStyle, cbStyle},
                                   {lLang, cbLanguage},
                                   {lEdge, cbEdge},
+                                  {lMonitor, cbMonitor},
                                   {lBackdropOpacity, BackdropOpacity}})
         label->setBuddy(control);
     // The usual keys for opening a picture, help and closing the window.
@@ -458,14 +467,19 @@ void TMainForm::CreateComponents()
     FitColumn();
 }
 
-void TMainForm::MoreSection(const char* name, const char* text)
+QLabel* TMainForm::MoreSection(const char* name, const char* text, bool hideable)
 {
     auto* title = Named(new QLabel(QString::fromLatin1(text), MorePane), name);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    if (FMoreLayout->count() > 0) FMoreLayout->addSpacing(6);
+    // The spacing item plus the layout's spacing on both of its sides.
+    if (hideable)
+        title->setContentsMargins(0, 6 + FMoreLayout->spacing(), 0, 0);
+    else if (FMoreLayout->count() > 0)
+        FMoreLayout->addSpacing(6);
     FMoreLayout->addWidget(title);
+    return title;
 }
 
 template <class T> T* TMainForm::MoreControl(T* control, const char* name)
@@ -509,7 +523,7 @@ int TMainForm::ColumnWidthNeeded() const
     // The open sections' captions within the column's margins.
     if (MorePane->isVisibleTo(ColumnPane))
         for (QWidget* w : MorePane->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            width = std::max(width, CaptionWidthNeeded(w) + 2 * kColumnMargin);
+            if (!w->isHidden()) width = std::max(width, CaptionWidthNeeded(w) + 2 * kColumnMargin);
     for (const TColumnPlace& p : FColumnPlaces) {
         const int needed = CaptionWidthNeeded(p.Control);
         switch (p.Kind) {
@@ -627,6 +641,8 @@ void TMainForm::ConnectHandlers()
     on(ChBoxDarkColors, &QCheckBox::toggled, &TMainForm::CalendarOptionsChange);
     for (TPanel* panel : {pDarkCalendarColor, pDarkHolidayColor, pDarkTodayColor})
         connect(panel, &TPanel::clicked, this, [this, panel] { ColorPanelClick(panel); });
+    // Also the item already shown: a stored monitor that is gone shows as the primary.
+    on(cbMonitor, &QComboBox::activated, &TMainForm::cbMonitorChange);
 
     connect(Splitter1, &QSplitter::splitterMoved, this, [this](int pos, int) {
         // Dragged to the snap width or less, the column shuts; otherwise it takes the width
@@ -690,6 +706,13 @@ void TMainForm::FormCreate()
     FCalendarNotices = start.Notices;
     chNames->setChecked(s.ShowNames);
     chEvents->setChecked(s.MarkEvents);
+    FMonitorScreens = std::move(start.Monitors);
+    FCalendarMonitor = s.CalendarMonitor;
+    FLeftStored = s.LeftStored;
+    FillMonitors();
+    for (QWidget* w : {static_cast<QWidget*>(lMonitors), static_cast<QWidget*>(lMonitor),
+                       static_cast<QWidget*>(cbMonitor)})
+        w->setVisible(!FMonitorScreens.isEmpty());
     ShowMoreOptions(s.MoreOptions);
 
     {
@@ -816,9 +839,21 @@ void TMainForm::RenderImage()
     FCalendar->EdgeColor = FromQColor(pEdgeColor->color());
     FCalendar->BackdropColor = FromQColor(pBackdropColor->color());
     FCalendar->BackdropOpacity = BackdropOpacity->value();
-    ComposeScreen(FScreenImage, FOriginalImage, *FCalendar, FTileWallpaper, FWallpaperStyle,
-                  FPlatform.DesktopColor(), FCalendarTop, FCalendarLeft,
-                  AlphaFromTrackBar(TrackBar->value()));
+    if (FMonitorScreens.isEmpty()) {
+        ComposeScreen(FScreenImage, FOriginalImage, *FCalendar, FTileWallpaper, FWallpaperStyle,
+                      FPlatform.DesktopColor(), FCalendarTop, FCalendarLeft,
+                      AlphaFromTrackBar(TrackBar->value()));
+    } else {
+        const int chosen = CalendarMonitor();
+        // It shares the chosen monitor's picture, which is drawn over in place.
+        FScreenImage = QImage();
+        ComposeMonitorScreens(
+            FMonitorScreens, FOriginalImage, *FCalendar, FTileWallpaper, FWallpaperStyle,
+            FPlatform.DesktopColor(),
+            {chosen, FCalendarMonitor == kEveryMonitor, FCalendarLeft, FCalendarTop, FLeftStored},
+            AlphaFromTrackBar(TrackBar->value()));
+        FScreenImage = FMonitorScreens[chosen].Screen;
+    }
     WPImage->update();
 }
 
@@ -854,6 +889,8 @@ void TMainForm::SaveSettings()
         v.ShowNames = chNames->isChecked();
     if (bMoreOptions->isChecked() != FStoredCalendarOptions.MoreOptions)
         v.MoreOptions = bMoreOptions->isChecked();
+    if (FCalendarMonitor != FStoredCalendarOptions.CalendarMonitor)
+        v.CalendarMonitor = FCalendarMonitor;
     v.Options = CalendarOptions();
     const std::unique_ptr<TRegIniFile> key = FPlatform.OpenKey();
     ::SaveSettings(*key, v);
@@ -985,10 +1022,23 @@ void TMainForm::WPImagePaint()
 {
     QPainter p(WPImage);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    if (FScreenImage.isNull())
+    if (FScreenImage.isNull()) {
         p.fillRect(WPImage->rect(), pD->color());
-    else
+    } else if (FMonitorScreens.isEmpty()) {
         p.drawImage(WPImage->rect(), FScreenImage);
+    } else {
+        // The whole virtual desktop: what lies between the monitors is no monitor's, and each
+        // monitor's picture is outlined in black and white, which show on any picture.
+        p.fillRect(WPImage->rect(), pD->color());
+        for (int i = 0; i < FMonitorScreens.size(); ++i) {
+            const QRect r = MonitorPreviewRect(i);
+            p.drawImage(r, FMonitorScreens[i].Screen);
+            p.setPen(QPen(Qt::black, 1));
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            p.setPen(QPen(Qt::white, 1));
+            p.drawRect(r.adjusted(1, 1, -2, -2));
+        }
+    }
     if (WPImage->hasFocus()) {
         // Black and white dashes show on any picture.
         const QRect r = WPImage->rect().adjusted(1, 1, -2, -2);
@@ -1018,6 +1068,31 @@ void TMainForm::WPImageMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int X, in
         RenderImage();
         return;
     }
+    FLeftStored = true;
+    if (!FMonitorScreens.isEmpty()) {
+        // The monitor under the point, or in a gap between them the nearest one: the calendar
+        // goes there, its position counted from that monitor's corner.
+        const QPoint at(std::clamp(X, 0, w - 1), std::clamp(Y, 0, h - 1));
+        int hit = 0;
+        int nearest = std::numeric_limits<int>::max();
+        for (int i = 0; i < FMonitorScreens.size(); ++i) {
+            const QRect r = MonitorPreviewRect(i);
+            const int dx = std::max({r.left() - at.x(), at.x() - r.right(), 0});
+            const int dy = std::max({r.top() - at.y(), at.y() - r.bottom(), 0});
+            if (dx + dy < nearest) {
+                nearest = dx + dy;
+                hit = i;
+            }
+        }
+        const TMonitor& m = FMonitorScreens[hit].Monitor;
+        // On every monitor the calendar stays on each; a monitor by name would give that up.
+        if (FCalendarMonitor != kEveryMonitor && hit != CalendarMonitor())
+            ChooseMonitor(m.Primary ? QString() : QString::fromStdString(m.Name));
+        const QRect r = MonitorPreviewRect(hit);
+        PlaceCalendar(int(std::nearbyint((long double)m.Width / r.width() * (at.x() - r.left()))),
+                      int(std::nearbyint((long double)m.Height / r.height() * (at.y() - r.top()))));
+        return;
+    }
     const long double screenW = FScreenImage.width();
     const long double screenH = FScreenImage.height();
     // The press captured the mouse, so a release may lie far outside the preview; the point is
@@ -1030,6 +1105,7 @@ void TMainForm::WPImageMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int X, in
 void TMainForm::WPImageArrowKey(int dx, int dy, Qt::KeyboardModifiers Shift)
 {
     const int step = Shift & Qt::ShiftModifier ? kBigKeyStep : kKeyStep;
+    FLeftStored = true;
     // Moved from where it shows: a stored place off the screen comes back onto it.
     const int left = std::clamp(FCalendarLeft, 0, FScreenImage.width());
     const int top = std::clamp(FCalendarTop, 0, FScreenImage.height());
@@ -1045,11 +1121,80 @@ void TMainForm::PlaceCalendar(int left, int top)
     RenderImage();
 }
 
+int TMainForm::CalendarMonitor() const
+{
+    std::vector<TMonitor> monitors;
+    for (const TMonitorScreen& screen : FMonitorScreens)
+        monitors.push_back(screen.Monitor);
+    return CalendarMonitorIndex(monitors, FCalendarMonitor);
+}
+
+QRect TMainForm::VirtualDesktop() const
+{
+    QRect whole;
+    for (const TMonitorScreen& screen : FMonitorScreens)
+        whole |= QRect(screen.Monitor.Left, screen.Monitor.Top, screen.Monitor.Width,
+                       screen.Monitor.Height);
+    return FMonitorScreens.isEmpty() ? QRect(QPoint(), FScreenImage.size()) : whole;
+}
+
+QRect TMainForm::MonitorPreviewRect(int i) const
+{
+    const QRect whole = VirtualDesktop();
+    const TMonitor& m = FMonitorScreens[i].Monitor;
+    // Both edges rounded, so that monitors side by side meet without a gap or an overlap.
+    const auto x = [&](int at) {
+        return int(std::lround(double(at - whole.left()) * WPImage->width() / whole.width()));
+    };
+    const auto y = [&](int at) {
+        return int(std::lround(double(at - whole.top()) * WPImage->height() / whole.height()));
+    };
+    return QRect(QPoint(x(m.Left), y(m.Top)),
+                 QPoint(x(m.Left + m.Width) - 1, y(m.Top + m.Height) - 1));
+}
+
+void TMainForm::FillMonitors()
+{
+    const QSignalBlocker block(cbMonitor);
+    cbMonitor->clear();
+    cbMonitor->addItem(Lang.Translate(QStringLiteral("Primary monitor")), QString());
+    // A monitor without a name cannot be stored: the preview reaches it only on every monitor.
+    for (const TMonitorScreen& screen : FMonitorScreens)
+        if (const TMonitor& m = screen.Monitor; !m.Name.empty())
+            cbMonitor->addItem(QStringLiteral("%1 (%2 \u00d7 %3)")
+                                   .arg(QString::fromStdString(m.Name))
+                                   .arg(m.Width)
+                                   .arg(m.Height),
+                               QString::fromStdString(m.Name));
+    cbMonitor->addItem(Lang.Translate(QStringLiteral("Every monitor")), kEveryMonitor);
+    // A stored monitor that is gone shows as the primary, which carries the calendar then.
+    cbMonitor->setCurrentIndex(std::max(0, cbMonitor->findData(FCalendarMonitor)));
+}
+
+void TMainForm::ChooseMonitor(const QString& choice)
+{
+    FCalendarMonitor = choice;
+    const int chosen = CalendarMonitor();
+    // A default position follows the monitor, as the refresh places it.
+    if (!FLeftStored) FCalendarLeft = FMonitorScreens[chosen].Monitor.Width / 3 * 2;
+    FScreenImage = FMonitorScreens[chosen].Screen;
+    const QSignalBlocker block(cbMonitor);
+    cbMonitor->setCurrentIndex(std::max(0, cbMonitor->findData(FCalendarMonitor)));
+}
+
+void TMainForm::cbMonitorChange()
+{
+    if (FMonitorScreens.isEmpty()) return;
+    ChooseMonitor(cbMonitor->currentData().toString());
+    PlaceCalendar(FCalendarLeft, FCalendarTop);
+}
+
 void TMainForm::pImageResize()
 {
     WPImage->hide();
     if (pImage->height() <= 0 || FScreenImage.isNull()) return;
-    const double a = double(FScreenImage.width()) / FScreenImage.height();
+    const QRect whole = VirtualDesktop();
+    const double a = double(whole.width()) / whole.height();
     const long double panelRatio = static_cast<long double>(pImage->width()) / pImage->height();
     int w, h;
     if (panelRatio > a) {
@@ -1082,8 +1227,9 @@ void TMainForm::bSetWPClick()
         FCalendar->TodayColor = colours[2];
         dark.emplace(TDarkWallpaper{darkScreen, FDarkOriginalPath});
     }
+    // Each monitor's picture as the refresh composes it, handed over as the refresh hands it.
     ApplyWallpaper(FScreenImage, GeneratedWallpaperPath(), FOriginalPath, FTileWallpaper,
-                   FWallpaperStyle, FPlatform, dark);
+                   FWallpaperStyle, FPlatform, dark, FMonitorScreens);
     if (FPlatform.WallpaperFailed()) return; // the platform has said why
     // A brief word under the button: the desktop itself may be hidden behind the window.
     QToolTip::showText(bSetWP->mapToGlobal(QPoint(0, bSetWP->height())),
@@ -1265,6 +1411,7 @@ void TMainForm::FitCaptions()
             }
     }
     WPImage->setToolTip(Lang.Translate(kPreviewHint));
+    FillMonitors();
     {
         const QSignalBlocker block(cbEdge);
         for (int i = 0; i < kEdgeItems.size() && i < cbEdge->count(); ++i)

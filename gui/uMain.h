@@ -3,6 +3,7 @@
 // stored settings and the close question.
 
 #include "Settings.h"
+#include "Wallpaper.h"
 #include "Widgets.h"
 #include "uBMPCal.h"
 
@@ -143,6 +144,11 @@ public:
     TPanel* pDarkCalendarColor = nullptr;
     TPanel* pDarkHolidayColor = nullptr;
     TPanel* pDarkTodayColor = nullptr;
+    // The monitor that carries the calendar, with several monitors: "Primary monitor", each
+    // monitor by name, "Every monitor"; hidden with one.
+    QLabel* lMonitors = nullptr;
+    QLabel* lMonitor = nullptr;
+    QComboBox* cbMonitor = nullptr;
 
     TOpenPictureDialog* OpenPicDialog = nullptr;
     TFontDialog* FontDialog = nullptr;
@@ -162,6 +168,15 @@ public:
     int FCalendarLeft = 0;
     int FCalendarTop = 10;
     double FScreenScale = 1.0; // the screen's scale the composition follows
+    // With several monitors each one's picture (FScreenImage is then the one the calendar's
+    // position counts from); empty with one monitor.
+    QList<TMonitorScreen> FMonitorScreens;
+    QString FCalendarMonitor; // "Calendar-Monitor" as chosen: empty, kEveryMonitor or a name
+    bool FLeftStored = true;  // false while the left is the default of the start
+    // Where monitor i (of FMonitorScreens) shows in the preview, in its own pixels.
+    QRect MonitorPreviewRect(int i) const;
+    // The index of the monitor the calendar's position counts from; -1 with one monitor.
+    int CalendarMonitor() const;
 
     // The holiday editor "Edit holidays" shows: made at its first opening (its building would
     // otherwise lengthen the window's start), unless one is given here.
@@ -225,6 +240,7 @@ public slots:
     void pEdgeColorClick();
     void pBackdropColorClick();
     void EnableDarkPanels();
+    void cbMonitorChange();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -237,6 +253,13 @@ private:
     TCalendarOptions CalendarOptions() const;
     void ConnectHandlers();
     void ColorPanelClick(TPanel* panel);
+    // The monitor box's items for the monitors, and its item of the choice.
+    void FillMonitors();
+    // Makes the monitor the one the calendar's position counts from (a default left follows it).
+    void ChooseMonitor(const QString& choice);
+    // The rectangle of the whole virtual desktop in its own coordinates; with one monitor the
+    // screen image's.
+    QRect VirtualDesktop() const;
     // Puts the calendar's top-left corner there, kept wholly on the screen, and recomposes.
     void PlaceCalendar(int left, int top);
     void ReRender();
@@ -257,7 +280,9 @@ private:
     // Shows or hides the sections below "More options" and fits the column to them.
     void ShowMoreOptions(bool shown);
     // A section's title, and a control added to the sections (made without a parent).
-    void MoreSection(const char* name, const char* text);
+    // A section that may be hidden keeps its distance from the one above as its title's own
+    // margin, which hides with it.
+    QLabel* MoreSection(const char* name, const char* text, bool hideable = false);
     template <class T> T* MoreControl(T* control, const char* name);
     QVBoxLayout* FMoreLayout = nullptr;
     // The column's content height: the designed rows, and the sections when they show.

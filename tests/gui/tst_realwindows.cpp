@@ -70,6 +70,8 @@ const TShown Texts[] = {
     {"MainForm", "pDarkCalendarColor", "Calendar (dark)"},
     {"MainForm", "pDarkHolidayColor", "Holidays (dark)"},
     {"MainForm", "pDarkTodayColor", "Today (dark)"},
+    {"MainForm", "lMonitors", "Monitors"},
+    {"MainForm", "lMonitor", "Calendar on"},
     {"HolidayForm", "bOk", "Ok"},
     {"HolidayForm", "bCancel", "Cancel"},
 };
