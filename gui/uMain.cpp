@@ -889,7 +889,7 @@ void TMainForm::SaveSettings()
         v.ShowNames = chNames->isChecked();
     if (bMoreOptions->isChecked() != FStoredCalendarOptions.MoreOptions)
         v.MoreOptions = bMoreOptions->isChecked();
-    if (FCalendarMonitor != FStoredCalendarOptions.CalendarMonitor)
+    if (FMonitorChosen || FCalendarMonitor != FStoredCalendarOptions.CalendarMonitor)
         v.CalendarMonitor = FCalendarMonitor;
     v.Options = CalendarOptions();
     const std::unique_ptr<TRegIniFile> key = FPlatform.OpenKey();
@@ -1174,6 +1174,7 @@ void TMainForm::FillMonitors()
 void TMainForm::ChooseMonitor(const QString& choice)
 {
     FCalendarMonitor = choice;
+    FMonitorChosen = true;
     const int chosen = CalendarMonitor();
     // A default position follows the monitor, as the refresh places it.
     if (!FLeftStored) FCalendarLeft = FMonitorScreens[chosen].Monitor.Width / 3 * 2;
@@ -1197,7 +1198,19 @@ void TMainForm::pImageResize()
     const double a = double(whole.width()) / whole.height();
     const long double panelRatio = static_cast<long double>(pImage->width()) / pImage->height();
     int w, h;
-    if (panelRatio > a) {
+    if (!FMonitorScreens.isEmpty()) {
+        // The monitors' outlines keep their proportions: the part inside the frame has the
+        // virtual desktop's.
+        const int room = 4 * kPanelFrame;
+        w = std::max(1, pImage->width() - room);
+        h = std::max(1, pImage->height() - room);
+        if (double(w) / h > a)
+            w = std::max(1, int(std::nearbyint(a * h)));
+        else
+            h = std::max(1, int(std::nearbyint(w / a)));
+        w += 2 * kPanelFrame;
+        h += 2 * kPanelFrame;
+    } else if (panelRatio > a) {
         h = pImage->height() - 2 * kPanelFrame;
         w = int(std::nearbyint(a * h));
     } else {

@@ -171,8 +171,9 @@ public:
     // With several monitors each one's picture (FScreenImage is then the one the calendar's
     // position counts from); empty with one monitor.
     QList<TMonitorScreen> FMonitorScreens;
-    QString FCalendarMonitor; // "Calendar-Monitor" as chosen: empty, kEveryMonitor or a name
-    bool FLeftStored = true;  // false while the left is the default of the start
+    QString FCalendarMonitor;    // "Calendar-Monitor" as chosen: empty, kEveryMonitor or a name
+    bool FLeftStored = true;     // false while the left is the default of the start
+    bool FMonitorChosen = false; // in this run, by the box or a click on another monitor
     // Where monitor i (of FMonitorScreens) shows in the preview, in its own pixels.
     QRect MonitorPreviewRect(int i) const;
     // The index of the monitor the calendar's position counts from; -1 with one monitor.

@@ -21,6 +21,7 @@
 #include <QFontDialog>
 #include <QImageReader>
 #include <QIntValidator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -66,7 +67,92 @@ void ReleaseAt(QWidget* widget, Qt::MouseButton button, QPoint at)
     QApplication::sendEvent(widget, &release);
 }
 
+using TMonitors = std::vector<TMonitor>;
+
+// A desktop of several monitors, recording what each is handed.
+class TMonitorPlatform : public TFakePlatform
+{
+public:
+    TMonitors Layout;
+    TMonitorPictures Pictures = TMonitorPictures::Spanned;
+    std::vector<TMonitorWallpaper> MonitorFiles;
+    std::string Spanned;
+
+    std::vector<TMonitor> Monitors() override { return Layout; }
+    TMonitorPictures MonitorPictures() override { return Pictures; }
+    void SetMonitorWallpapers(const std::string& path,
+                              const std::vector<TMonitorWallpaper>& monitors) override
+    {
+        WallpapersSet.push_back(path);
+        MonitorFiles = monitors;
+    }
+    void SetSpannedWallpaper(const std::string& path) override { Spanned = path; }
+};
+
+TMonitor Monitor(const char* name, int left, int top, int width, int height, bool primary = false,
+                 double scale = 1)
+{
+    return {name, left, top, width, height, scale, primary};
+}
+
+// The layouts: "window system" is what the platform reads from Qt's screens, the others given.
+TMonitors Layout(const QString& name)
+{
+    if (name == "window system") return CreateDesktopPlatform()->Monitors();
+    if (name == "mixed sizes")
+        return {Monitor("DP-1", 0, 0, 1920, 1080, true), Monitor("HDMI-1", 1920, 0, 2560, 1440)};
+    if (name == "gap between")
+        return {Monitor("left", 0, 0, 1280, 1024, true), Monitor("right", 1600, 200, 1600, 1200)};
+    // A portrait monitor left of and above the primary, and one at 200 %.
+    return {Monitor("main", 0, 0, 1920, 1080, true),
+            Monitor("hidpi", 1920, 0, 2560, 1440, false, 2),
+            Monitor("portrait", -1080, -300, 1080, 1920)};
+}
+
+QRect VirtualDesktop(const TMonitors& monitors)
+{
+    QRect whole;
+    for (const TMonitor& m : monitors)
+        whole |= QRect(m.Left, m.Top, m.Width, m.Height);
+    return whole;
+}
+
+// Where a monitor's area should show in a preview of the size given.
+QRectF ShownAt(const TMonitor& m, const QRect& whole, QSize preview)
+{
+    const double sx = double(preview.width()) / whole.width();
+    const double sy = double(preview.height()) / whole.height();
+    return QRectF((m.Left - whole.left()) * sx, (m.Top - whole.top()) * sy, m.Width * sx,
+                  m.Height * sy);
+}
+
+// A plain picture, stretched over each monitor: what is not it in a preview is no monitor's.
+constexpr QRgb kPhotoColour = qRgb(200, 100, 50);
+
+void StorePhoto(TFakePlatform& platform, const QString& folder)
+{
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(kPhotoColour);
+    const QString photo = QDir(folder).filePath(QStringLiteral("sea.bmp"));
+    QVERIFY(picture.save(photo, "BMP"));
+    platform.Store.Values["Wallpaper"] = photo.toStdString();
+    platform.Store.Values["TileWallpaper"] = "0";
+    platform.Store.Values["WallpaperStyle"] = "2";
+}
+
+// Whether anything but the plain picture shows: the calendar.
+bool HasCalendar(const QImage& screen)
+{
+    const QImage rgb = screen.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            if ((rgb.pixel(x, y) & 0xFFFFFF) != (kPhotoColour & 0xFFFFFF)) return true;
+    return false;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(TMonitors)
 
 class TestMainForm : public QObject
 {
@@ -144,6 +230,15 @@ private slots:
     void silentArgument();
     void silentRefresh_data();
     void silentRefresh();
+
+    // Several monitors (also run with Qt's offscreen platform set to two and three screens).
+    void previewOutlinesEachMonitor_data();
+    void previewOutlinesEachMonitor();
+    void clickPutsCalendarOnMonitor_data();
+    void clickPutsCalendarOnMonitor();
+    void monitorBoxChoosesMonitor();
+    void setWallpaperGivesEachMonitorTheRefreshsPicture_data();
+    void setWallpaperGivesEachMonitorTheRefreshsPicture();
 
 private:
     // A file named as a JPEG picture that holds none.
@@ -1663,6 +1758,254 @@ void TestMainForm::silentRefresh()
     } else {
         QVERIFY(platform.WallpapersSet.empty());
         QCOMPARE(platform.Store.WrittenNames(), std::vector<std::string>{"Original-Wallpaper"});
+    }
+    QFile::remove(generated);
+}
+
+void TestMainForm::previewOutlinesEachMonitor_data()
+{
+    QTest::addColumn<QString>("layout");
+    for (const char* layout : {"window system", "mixed sizes", "gap between", "three"})
+        QTest::newRow(layout) << QString::fromLatin1(layout);
+}
+
+void TestMainForm::previewOutlinesEachMonitor()
+{
+    QFETCH(QString, layout);
+    TMonitorPlatform platform;
+    platform.Layout = Layout(layout);
+    StorePhoto(platform, FCwd.path());
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    const TMonitors& monitors = platform.Layout;
+    if (monitors.size() < 2) {
+        // One screen: the window of one monitor, without the monitor choice.
+        QCOMPARE(form.FMonitorScreens.size(), 0);
+        QCOMPARE(form.WPImage->size(), QSize(468, 372));
+        form.bMoreOptions->click();
+        QVERIFY(!form.cbMonitor->isVisible() && !form.lMonitors->isVisible());
+        return;
+    }
+    form.bMoreOptions->click();
+    QVERIFY(form.cbMonitor->isVisible() && form.lMonitor->isVisible());
+    // Each monitor's own picture at its size in physical pixels.
+    QCOMPARE(form.FMonitorScreens.size(), qsizetype(monitors.size()));
+    for (std::size_t i = 0; i < monitors.size(); ++i)
+        QCOMPARE(form.FMonitorScreens[qsizetype(i)].Screen.size(),
+                 QSize(monitors[i].Width, monitors[i].Height));
+    // The preview has the virtual desktop's proportions, within a pixel.
+    const QRect whole = VirtualDesktop(monitors);
+    const QSize shown = form.WPImage->size();
+    QVERIFY2(
+        std::abs(qint64(shown.width()) * whole.height() - qint64(shown.height()) * whole.width()) <=
+            std::max(whole.width(), whole.height()),
+        qPrintable(QStringLiteral("%1 x %2").arg(shown.width()).arg(shown.height())));
+    // Every point well inside a monitor shows its picture (or the calendar); every point well
+    // outside all of them the desktop colour.
+    const QImage grab = form.WPImage->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb desktop = ColorToRgb(platform.Desktop) & 0xFFFFFF;
+    int inside = 0, outside = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QPointF at(x + 0.5, y + 0.5);
+            bool in = false, near = false;
+            for (const TMonitor& m : monitors) {
+                const QRectF r = ShownAt(m, whole, shown);
+                in = in || r.adjusted(3, 3, -3, -3).contains(at);
+                near = near || r.adjusted(-2, -2, 2, 2).contains(at);
+            }
+            const QRgb pixel = grab.pixel(x, y) & 0xFFFFFF;
+            if (in) {
+                ++inside;
+                QVERIFY2(pixel != desktop, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            } else if (!near) {
+                ++outside;
+                QVERIFY2(pixel == desktop, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        }
+    QVERIFY(inside > 0);
+    // Each monitor outlined: a black line with a white one inside it, at its left edge.
+    for (const TMonitor& m : monitors) {
+        const QRectF r = ShownAt(m, whole, shown);
+        const int x = int(std::lround(r.left()));
+        const int y = int(std::lround(r.center().y()));
+        QCOMPARE(QColor(grab.pixel(x, y)), QColor(Qt::black));
+        QCOMPARE(QColor(grab.pixel(x + 1, y)), QColor(Qt::white));
+        QCOMPARE(QColor(grab.pixel(x + 2, y)), QColor(kPhotoColour));
+    }
+    // The calendar only on the primary.
+    for (const TMonitorScreen& screen : form.FMonitorScreens)
+        QCOMPARE(HasCalendar(screen.Screen), screen.Monitor.Primary);
+}
+
+void TestMainForm::clickPutsCalendarOnMonitor_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("stored");        // "Calendar-Monitor" before; "-" for none
+    QTest::addColumn<int>("clicked");           // the monitor clicked
+    QTest::addColumn<QPointF>("at");            // where on it, as parts of its width and height
+    QTest::addColumn<QString>("written");       // "Calendar-Monitor" saved; "-" for none
+    QTest::addColumn<QList<bool>>("calendars"); // which monitors show the calendar
+    QTest::newRow("second of two")
+        << "mixed sizes"
+        << "-" << 1 << QPointF(0.25, 0.5) << "HDMI-1" << QList<bool>{false, true};
+    QTest::newRow("portrait at a negative position")
+        << "three"
+        << "-" << 2 << QPointF(0.1, 0.6) << "portrait" << QList<bool>{false, false, true};
+    QTest::newRow("at 200 %") << "three"
+                              << "-" << 1 << QPointF(0.5, 0.2) << "hidpi"
+                              << QList<bool>{false, true, false};
+    QTest::newRow("the primary, nothing stored")
+        << "mixed sizes"
+        << "-" << 0 << QPointF(0.5, 0.5) << "-" << QList<bool>{true, false};
+    QTest::newRow("back to the primary")
+        << "mixed sizes"
+        << "HDMI-1" << 0 << QPointF(0.1, 0.1) << "" << QList<bool>{true, false};
+    QTest::newRow("every monitor stays every monitor")
+        << "three"
+        << "*" << 2 << QPointF(0.2, 0.3) << "-" << QList<bool>{true, true, true};
+    QTest::newRow("stored monitor gone, the second clicked")
+        << "gap between"
+        << "HDMI-9" << 1 << QPointF(0.3, 0.3) << "right" << QList<bool>{false, true};
+}
+
+void TestMainForm::clickPutsCalendarOnMonitor()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, stored);
+    QFETCH(int, clicked);
+    QFETCH(QPointF, at);
+    QFETCH(QString, written);
+    QFETCH(QList<bool>, calendars);
+    TMonitorPlatform platform;
+    platform.Layout = Layout(layout);
+    StorePhoto(platform, FCwd.path());
+    if (stored != "-") platform.Store.Values["Calendar-Monitor"] = stored.toStdString();
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    const TMonitor& m = platform.Layout[std::size_t(clicked)];
+    const QRectF r = ShownAt(m, VirtualDesktop(platform.Layout), form.WPImage->size());
+    const QPoint point(int(r.left() + at.x() * r.width()), int(r.top() + at.y() * r.height()));
+    QTest::mousePress(form.WPImage, Qt::LeftButton, {}, QPoint(1, 1));
+    ReleaseAt(form.WPImage, Qt::LeftButton, point);
+    // The calendar's corner where the click was, counted from the monitor's corner, within a
+    // preview pixel; the calendar wholly on that monitor (on every monitor: on the primary,
+    // whose place the others take).
+    const double pixel = m.Width / r.width() + 1;
+    const TMonitor& bound = stored == "*" ? platform.Layout.front() : m;
+    const double left = std::min(at.x() * m.Width, double(bound.Width - form.FCalendar->Width()));
+    const double top = std::min(at.y() * m.Height, double(bound.Height - form.FCalendar->Height()));
+    QVERIFY2(std::abs(form.FCalendarLeft - left) <= pixel,
+             qPrintable(QString::number(form.FCalendarLeft)));
+    QVERIFY2(std::abs(form.FCalendarTop - top) <= pixel,
+             qPrintable(QString::number(form.FCalendarTop)));
+    for (qsizetype i = 0; i < calendars.size(); ++i)
+        QCOMPARE(HasCalendar(form.FMonitorScreens[i].Screen), calendars[i]);
+    // The box shows the choice.
+    const QString choice = written == "-" ? (stored == "-" ? QString() : stored) : written;
+    QCOMPARE(form.cbMonitor->currentData().toString(), choice == "HDMI-9" ? QString() : choice);
+
+    platform.Store.Writes.clear();
+    form.AskYesNo = [](QWidget*, const QString&, const QString&) { return true; };
+    QVERIFY(form.close());
+    const std::vector<std::string> names = platform.Store.WrittenNames();
+    const bool monitorWritten =
+        std::find(names.begin(), names.end(), "Calendar-Monitor") != names.end();
+    QCOMPARE(monitorWritten, written != "-");
+    if (monitorWritten)
+        QCOMPARE(QString::fromStdString(platform.Store.Values["Calendar-Monitor"]), written);
+    // The next start (and the refresh) puts it on the same monitor at the same place.
+    const TComposition next = Compose(platform);
+    QCOMPARE(next.Monitors.size(), form.FMonitorScreens.size());
+    for (qsizetype i = 0; i < next.Monitors.size(); ++i)
+        QVERIFY2(next.Monitors[i].Screen.convertToFormat(QImage::Format_RGB32) ==
+                     form.FMonitorScreens[i].Screen.convertToFormat(QImage::Format_RGB32),
+                 qPrintable(QString::number(i)));
+}
+
+void TestMainForm::monitorBoxChoosesMonitor()
+{
+    TMonitorPlatform platform;
+    platform.Layout = Layout(QStringLiteral("three"));
+    StorePhoto(platform, FCwd.path());
+    TMainForm form(platform);
+    form.StartupLanguageSteps();
+    ShowWithPreview(form);
+    form.bMoreOptions->click();
+    QStringList items;
+    for (int i = 0; i < form.cbMonitor->count(); ++i)
+        items << form.cbMonitor->itemText(i);
+    QCOMPARE(items,
+             QStringList({"Primary monitor", "main (1920 \u00d7 1080)", "hidpi (2560 \u00d7 1440)",
+                          "portrait (1080 \u00d7 1920)", "Every monitor"}));
+    QCOMPARE(form.cbMonitor->currentIndex(), 0);
+    // Its label's Alt letter reaches it.
+    QCOMPARE(form.lMonitor->buddy(), form.cbMonitor);
+    QVERIFY2(form.lMonitor->text().contains(u'&'), qPrintable(form.lMonitor->text()));
+    // A default position follows the monitor chosen: two thirds of its width.
+    form.cbMonitor->setFocus();
+    QTest::keyClick(form.cbMonitor, Qt::Key_Down);
+    QTest::keyClick(form.cbMonitor, Qt::Key_Down);
+    QCOMPARE(form.cbMonitor->currentData().toString(), QStringLiteral("hidpi"));
+    QCOMPARE(form.FCalendarLeft, 2560 / 3 * 2);
+    QCOMPARE(form.FScreenImage.size(), QSize(2560, 1440));
+    QCOMPARE(HasCalendar(form.FMonitorScreens[0].Screen), false);
+    QCOMPARE(HasCalendar(form.FMonitorScreens[1].Screen), true);
+    QTest::keyClick(form.cbMonitor, Qt::Key_End);
+    for (const TMonitorScreen& screen : form.FMonitorScreens)
+        QVERIFY(HasCalendar(screen.Screen));
+    form.SaveSettings();
+    QCOMPARE(platform.Store.Values["Calendar-Monitor"], std::string("*"));
+    QTest::keyClick(form.cbMonitor, Qt::Key_Home);
+    form.SaveSettings();
+    QCOMPARE(platform.Store.Values["Calendar-Monitor"], std::string());
+    QCOMPARE(HasCalendar(form.FMonitorScreens[2].Screen), false);
+}
+
+void TestMainForm::setWallpaperGivesEachMonitorTheRefreshsPicture_data()
+{
+    QTest::addColumn<TMonitorPictures>("pictures");
+    QTest::newRow("one picture per monitor") << TMonitorPictures::PerMonitor;
+    QTest::newRow("spanned") << TMonitorPictures::Spanned;
+}
+
+void TestMainForm::setWallpaperGivesEachMonitorTheRefreshsPicture()
+{
+    QFETCH(TMonitorPictures, pictures);
+    TMonitorPlatform platform;
+    platform.Layout = Layout(QStringLiteral("three"));
+    platform.Pictures = pictures;
+    StorePhoto(platform, FCwd.path());
+    platform.Store.Values["Calendar-Monitor"] = "portrait";
+    platform.Store.Values["CalendarLeft"] = "100";
+    platform.Store.Values["CalendarTop"] = "900";
+    TMainForm form(platform);
+    ShowWithPreview(form);
+    const QString generated = GeneratedWallpaperPath();
+    QTest::mouseClick(form.bSetWP, Qt::LeftButton);
+    QVERIFY(FErrors.isEmpty());
+    // What "dorvane /g" composes from the same settings.
+    const TComposition refresh = Compose(platform, TComposeKeep::ScreenOnly);
+    QCOMPARE(refresh.Monitors.size(), 3);
+    const auto file = [](const std::string& path) {
+        return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+    };
+    if (pictures == TMonitorPictures::PerMonitor) {
+        QCOMPARE(platform.MonitorFiles.size(), std::size_t(3));
+        for (qsizetype i = 0; i < 3; ++i) {
+            const TMonitorWallpaper& handed = platform.MonitorFiles[std::size_t(i)];
+            QCOMPARE(handed.Monitor, refresh.Monitors[i].Monitor.Name);
+            QCOMPARE(file(handed.Path),
+                     refresh.Monitors[i].Screen.convertToFormat(QImage::Format_RGB32));
+            QCOMPARE(HasCalendar(file(handed.Path)), handed.Monitor == "portrait");
+            QFile::remove(QString::fromStdString(handed.Path));
+        }
+    } else {
+        QCOMPARE(platform.Spanned, generated.toStdString());
+        const QImage spanned = file(platform.Spanned);
+        QCOMPARE(spanned.size(), QSize(1080 + 1920 + 2560, 1920));
+        QCOMPARE(spanned, SpannedScreen(refresh.Monitors, platform.Desktop)
+                              .convertToFormat(QImage::Format_RGB32));
     }
     QFile::remove(generated);
 }
