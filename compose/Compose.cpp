@@ -9,8 +9,11 @@
 #include "PublicHolidays.h"
 #include "Wallpaper.h"
 
+#include <QMap>
+
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 namespace
 {
@@ -41,25 +44,68 @@ void KeepDefaultInWorkArea(TSettings& s, const TScreenRect& area, QSize calendar
         s.CalendarTop = inside(s.CalendarTop, area.Top, area.Height, calendar.height());
 }
 
-// Each monitor's picture: the original laid out by the chosen style at the monitor's size, the
-// calendar on the chosen monitor, or on each at the same place for every monitor (where the
-// default position counts from each one's own width).
-void ComposeMonitors(TComposition& c, const std::vector<TMonitor>& monitors, int chosen)
+// The calendar drawn for a monitor's scale: rendered again where that differs from the scale
+// it was last rendered at (with "follow screen scale" off every monitor takes scale 1).
+void RenderForScale(TBMPCalendar& calendar, const TCalendarOptions& options, double scale)
+{
+    const double wanted = options.FollowScale ? std::clamp(scale, 0.5, 4.0) : 1.0;
+    if (calendar.Scale == wanted) return;
+    calendar.Scale = wanted;
+    calendar.Render();
+}
+
+// Each monitor's picture: its own original where the desktop keeps one per monitor, else the
+// common one, laid out by the chosen style at the monitor's size; the calendar, at the
+// monitor's scale, on the chosen monitor, or on each at the same place for every monitor (where
+// the default position counts from each one's own width). With a dark original, each monitor's
+// dark picture the same way.
+void ComposeMonitors(TComposition& c, const std::vector<TMonitor>& monitors, int chosen,
+                     const QMap<QString, QString>& originals,
+                     const std::function<QImage(const QString&, QSize)>& load, bool dark,
+                     bool keepOriginals)
 {
     const TSettings& s = c.Settings;
+    TBMPCalendar& calendar = *c.Calendar;
     const bool every = s.CalendarMonitor == kEveryMonitor;
     const std::uint8_t alpha = AlphaFromTrackBar(std::clamp(s.Transparency, 0, kTransparencyMax));
+    const TColor light[] = {calendar.CalendarColor, calendar.HolidayColor, calendar.TodayColor};
     for (int i = 0; i < int(monitors.size()); ++i) {
         const TMonitor& m = monitors[std::size_t(i)];
         TMonitorScreen screen{m, every || i == chosen, UninitializedImage(m.Width, m.Height)};
-        DrawBackground(screen.Screen, c.Original, s.TileWallpaper, s.WallpaperStyle, c.Desktop);
-        if (screen.Calendar)
-            c.Calendar->DrawOnto(screen.Screen, s.CalendarTop,
-                                 s.LeftStored || i == chosen ? s.CalendarLeft : m.Width / 3 * 2,
-                                 alpha);
-        if (i == chosen) c.Screen = screen.Screen;
+        const QString own = originals.value(QString::fromStdString(m.Name));
+        QImage ownOriginal;
+        if (!own.isEmpty() && own != s.OriginalPath) {
+            screen.OriginalPath = own;
+            ownOriginal = load(own, QSize(m.Width, m.Height));
+        }
+        const QImage& original = screen.OriginalPath.isEmpty() ? c.Original : ownOriginal;
+        const int left = s.LeftStored || i == chosen ? s.CalendarLeft : m.Width / 3 * 2;
+        if (screen.Calendar) RenderForScale(calendar, s.Options, m.Scale);
+        const auto draw = [&](QImage& target, const QImage& background) {
+            DrawBackground(target, background, s.TileWallpaper, s.WallpaperStyle, c.Desktop);
+            // Written into the picture's header, as the one screen's is.
+            if (m.Scale != 1.0) target.setText(kScaleText, QString::number(m.Scale));
+            if (screen.Calendar) calendar.DrawOnto(target, s.CalendarTop, left, alpha);
+        };
+        draw(screen.Screen, original);
+        if (dark) {
+            // The same calendar in the dark style's colours: only the blend colours change.
+            screen.DarkScreen = UninitializedImage(m.Width, m.Height);
+            UseDarkColors(calendar, s.Options);
+            draw(screen.DarkScreen, c.DarkOriginal);
+            calendar.CalendarColor = light[0];
+            calendar.HolidayColor = light[1];
+            calendar.TodayColor = light[2];
+        }
+        if (keepOriginals) screen.Original = std::move(ownOriginal);
+        if (i == chosen) {
+            c.Screen = screen.Screen;
+            c.DarkScreen = screen.DarkScreen;
+        }
         c.Monitors.append(std::move(screen));
     }
+    // The calendar kept for later compositions is the one of the chosen monitor's scale.
+    RenderForScale(calendar, s.Options, c.Scale);
 }
 
 // Several monitors when the window system tells them, one (none listed) otherwise.
@@ -112,6 +158,10 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
     const TScreenSize screen = platform.PrimaryScreenSize();
     c.ScreenSize = QSize(std::max(1, screen.Width), std::max(1, screen.Height));
     const std::vector<TMonitor> monitors = MonitorsOf(platform);
+    // Where the desktop keeps a picture per monitor, each monitor's own original.
+    const std::vector<TMonitorWallpaper> shownEach =
+        monitors.empty() ? std::vector<TMonitorWallpaper>() : platform.CurrentMonitorWallpapers();
+    QMap<QString, QString> monitorOriginals;
     TSettings& s = c.Settings;
     s.CalendarLeft = c.ScreenSize.width() / 3 * 2;
     Step(c.Errors, [&] {
@@ -125,6 +175,8 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
                          platform.CurrentPlacement(), shownDark);
         s.PublicHolidays = ReadPublicHolidays(*key);
         s.Options = ReadCalendarOptions(*key);
+        if (!shownEach.empty())
+            monitorOriginals = ReadMonitorOriginals(*key, shownEach, s.OriginalPath);
     });
     // With several monitors the position counts from the chosen one, the default from its size.
     int chosen = -1;
@@ -134,18 +186,21 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
         c.ScreenSize = QSize(m.Width, m.Height);
         if (!s.LeftStored) s.CalendarLeft = m.Width / 3 * 2;
     }
-    c.Scale = std::clamp(platform.ScreenScale().value_or(1.0), 0.5, 4.0);
+    // With several monitors the chosen one's own scale, else the screen's.
+    c.Scale = std::clamp(monitors.empty() ? platform.ScreenScale().value_or(1.0)
+                                          : monitors[std::size_t(chosen)].Scale,
+                         0.5, 4.0);
     PairFromPositionItem(PositionItemFromPair(s.TileWallpaper, s.WallpaperStyle), s.TileWallpaper,
                          s.WallpaperStyle);
     c.Desktop = platform.DesktopColor();
 
     // No file gives no picture: the background is the desktop colour then.
-    const auto load = [&](const QString& path) {
+    const auto load = [&](const QString& path, QSize size) {
         QImage picture;
-        if (OriginalPictureExists(path, c.ScreenSize)) {
+        if (OriginalPictureExists(path, size)) {
             Step(c.Errors, [&] {
                 try {
-                    picture = LoadPicture(path, c.ScreenSize);
+                    picture = LoadPicture(path, size);
                 } catch (const EInvalidGraphic& e) {
                     c.Errors.append({e.Text(), path});
                 }
@@ -153,9 +208,9 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
         }
         return picture;
     };
-    c.Original = load(s.OriginalPath);
+    c.Original = load(s.OriginalPath, c.ScreenSize);
     const bool dark = !s.DarkOriginalPath.isEmpty();
-    if (dark) c.DarkOriginal = load(s.DarkOriginalPath);
+    if (dark) c.DarkOriginal = load(s.DarkOriginalPath, c.ScreenSize);
 
     c.Calendar = std::make_unique<TBMPCalendar>();
     TBMPCalendar& calendar = *c.Calendar;
@@ -180,7 +235,11 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
     calendar.HolidayColor = s.HolidayColor & 0xFFFFFF;
 
     if (!monitors.empty()) {
-        Step(c.Errors, [&] { ComposeMonitors(c, monitors, chosen); });
+        Step(c.Errors, [&] {
+            ComposeMonitors(c, monitors, chosen, monitorOriginals, load,
+                            dark && keep == TComposeKeep::ScreenOnly,
+                            keep == TComposeKeep::Everything);
+        });
         return c;
     }
     // Both styles' pictures show the same calendar: only the background differs.
