@@ -38,7 +38,7 @@ int RunSilent(TDesktopPlatform& platform, const QString& sizeNote)
         if (!c.Settings.Autorun) return 0;
         if (!sizeNote.isEmpty()) tell(sizeNote);
         // The desktop's dark style gets the same calendar over the user's dark original.
-        const bool dark = !c.Settings.DarkOriginalPath.isEmpty() && c.Monitors.isEmpty();
+        const bool dark = !c.Settings.DarkOriginalPath.isEmpty();
         ApplyWallpaper(
             c.Screen, GeneratedWallpaperPath(), c.Settings.OriginalPath, c.Settings.TileWallpaper,
             c.Settings.WallpaperStyle, platform,

@@ -69,6 +69,14 @@ public:
     {
         FPlatform.SetSpannedWallpaper(path);
     }
+    void SetSpannedWallpapers(const std::string& path, const std::string& darkPath) override
+    {
+        FPlatform.SetSpannedWallpapers(path, darkPath);
+    }
+    std::vector<TMonitorWallpaper> CurrentMonitorWallpapers() override
+    {
+        return FPlatform.CurrentMonitorWallpapers();
+    }
     std::optional<double> ScreenScale() override { return FScale; }
     bool BeginRefresh(std::string& failure) override { return FPlatform.BeginRefresh(failure); }
     void EndRefresh() override { FPlatform.EndRefresh(); }
@@ -128,6 +136,10 @@ int RunDorvane(int argc, char** argv)
             if (!screen)
                 if (const std::optional<QSize> last = RememberedScreenSize(generated))
                     screen = TScreenSize{last->width(), last->height()};
+            // The monitors last listed, where nothing else tells: their primary's size.
+            if (!screen)
+                for (const TMonitor& m : platform->DesktopMonitors())
+                    if (m.Primary) screen = TScreenSize{m.Width, m.Height};
             if (screen) {
                 // The desktop's scale, else the one the last wallpaper was made for.
                 std::optional<double> scale = platform->ScreenScale();

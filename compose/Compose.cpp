@@ -9,8 +9,11 @@
 #include "PublicHolidays.h"
 #include "Wallpaper.h"
 
+#include <QMap>
+
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 namespace
 {
@@ -41,18 +44,47 @@ void KeepDefaultInWorkArea(TSettings& s, const TScreenRect& area, QSize calendar
         s.CalendarTop = inside(s.CalendarTop, area.Top, area.Height, calendar.height());
 }
 
-// The refresh's monitor pictures, from the settings as read.
-void ComposeMonitors(TComposition& c, const std::vector<TMonitor>& monitors, int chosen)
+// The calendar drawn for a monitor's scale: rendered again where that differs from the scale
+// it was last rendered at (with "follow screen scale" off every monitor takes scale 1).
+void RenderForScale(TBMPCalendar& calendar, bool followScale, double scale)
+{
+    const double wanted = followScale ? std::clamp(scale, 0.5, 4.0) : 1.0;
+    if (calendar.Scale == wanted) return;
+    calendar.Scale = wanted;
+    calendar.Render();
+}
+
+// The refresh's monitor pictures, from the settings as read: each monitor's own original where
+// the desktop keeps one per monitor (loaded here, kept for a caller that composes again), with
+// a dark original each monitor's dark picture too.
+void ComposeMonitors(TComposition& c, const std::vector<TMonitor>& monitors, int chosen,
+                     const QMap<QString, QString>& originals,
+                     const std::function<QImage(const QString&, QSize)>& load, bool dark,
+                     bool keepOriginals)
 {
     const TSettings& s = c.Settings;
-    for (const TMonitor& m : monitors)
-        c.Monitors.append({m, false, QImage()});
-    const TMonitorCalendar place{chosen, s.CalendarMonitor == kEveryMonitor, s.CalendarLeft,
-                                 s.CalendarTop, s.LeftStored};
+    for (const TMonitor& m : monitors) {
+        TMonitorScreen screen{m, false, QImage()};
+        const QString own = originals.value(QString::fromStdString(m.Name));
+        if (!own.isEmpty() && own != s.OriginalPath) {
+            screen.OriginalPath = own;
+            screen.Original = load(own, QSize(m.Width, m.Height));
+        }
+        c.Monitors.append(std::move(screen));
+    }
+    const TMonitorCalendar place{chosen,         s.CalendarMonitor == kEveryMonitor,
+                                 s.CalendarLeft, s.CalendarTop,
+                                 s.LeftStored,   s.Options.FollowScale};
+    const TMonitorDark darkStyle{c.DarkOriginal, s.Options};
     ComposeMonitorScreens(c.Monitors, c.Original, *c.Calendar, s.TileWallpaper, s.WallpaperStyle,
                           c.Desktop, place,
-                          AlphaFromTrackBar(std::clamp(s.Transparency, 0, kTransparencyMax)));
+                          AlphaFromTrackBar(std::clamp(s.Transparency, 0, kTransparencyMax)),
+                          dark ? &darkStyle : nullptr);
     c.Screen = c.Monitors[chosen].Screen;
+    c.DarkScreen = c.Monitors[chosen].DarkScreen;
+    if (!keepOriginals)
+        for (TMonitorScreen& screen : c.Monitors)
+            screen.Original = QImage();
 }
 
 // Several monitors when the window system tells them, one (none listed) otherwise.
@@ -81,23 +113,43 @@ int CalendarMonitorIndex(const std::vector<TMonitor>& monitors, const QString& c
 }
 
 void ComposeMonitorScreens(QList<TMonitorScreen>& screens, const QImage& original,
-                           const TBMPCalendar& calendar, int tileWallpaper, int wallpaperStyle,
-                           TColor desktop, const TMonitorCalendar& place, std::uint8_t alpha)
+                           TBMPCalendar& calendar, int tileWallpaper, int wallpaperStyle,
+                           TColor desktop, const TMonitorCalendar& place, std::uint8_t alpha,
+                           const TMonitorDark* dark)
 {
+    const double kept = calendar.Scale;
+    const TColor light[] = {calendar.CalendarColor, calendar.HolidayColor, calendar.TodayColor};
     for (int i = 0; i < screens.size(); ++i) {
         TMonitorScreen& screen = screens[i];
         const TMonitor& m = screen.Monitor;
-        // A picture of the monitor's size is drawn over again, not made anew.
-        if (screen.Screen.size() != QSize(m.Width, m.Height) ||
-            screen.Screen.format() != QImage::Format_RGB32)
-            screen.Screen = UninitializedImage(m.Width, m.Height);
         screen.Calendar = place.Every || i == place.Chosen;
-        ::DrawBackground(screen.Screen, original, tileWallpaper, wallpaperStyle, desktop);
         // On every monitor the default position counts from each one's own width.
-        if (screen.Calendar)
-            calendar.DrawOnto(screen.Screen, place.Top,
-                              place.LeftStored || i == place.Chosen ? place.Left : m.Width / 3 * 2,
-                              alpha);
+        const int left = place.LeftStored || i == place.Chosen ? place.Left : m.Width / 3 * 2;
+        if (screen.Calendar) RenderForScale(calendar, place.FollowScale, m.Scale);
+        const auto draw = [&](QImage& target, const QImage& background) {
+            // A picture of the monitor's size is drawn over again, not made anew.
+            if (target.size() != QSize(m.Width, m.Height) ||
+                target.format() != QImage::Format_RGB32)
+                target = UninitializedImage(m.Width, m.Height);
+            ::DrawBackground(target, background, tileWallpaper, wallpaperStyle, desktop);
+            // Written into the picture's header, as the one screen's is.
+            if (m.Scale != 1.0) target.setText(kScaleText, QString::number(m.Scale));
+            if (screen.Calendar) calendar.DrawOnto(target, place.Top, left, alpha);
+        };
+        draw(screen.Screen, screen.OriginalPath.isEmpty() ? original : screen.Original);
+        if (dark) {
+            // The same calendar in the dark style's colours: only the blend colours change.
+            UseDarkColors(calendar, dark->Options);
+            draw(screen.DarkScreen, dark->Original);
+            calendar.CalendarColor = light[0];
+            calendar.HolidayColor = light[1];
+            calendar.TodayColor = light[2];
+        }
+    }
+    // The calendar kept for later compositions is the one it came with.
+    if (calendar.Scale != kept) {
+        calendar.Scale = kept;
+        calendar.Render();
     }
 }
 
@@ -126,6 +178,10 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
     const TScreenSize screen = platform.PrimaryScreenSize();
     c.ScreenSize = QSize(std::max(1, screen.Width), std::max(1, screen.Height));
     const std::vector<TMonitor> monitors = MonitorsOf(platform);
+    // Where the desktop keeps a picture per monitor, each monitor's own original.
+    const std::vector<TMonitorWallpaper> shownEach =
+        monitors.empty() ? std::vector<TMonitorWallpaper>() : platform.CurrentMonitorWallpapers();
+    QMap<QString, QString> monitorOriginals;
     TSettings& s = c.Settings;
     s.CalendarLeft = c.ScreenSize.width() / 3 * 2;
     Step(c.Errors, [&] {
@@ -139,6 +195,8 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
                          platform.CurrentPlacement(), shownDark);
         s.PublicHolidays = ReadPublicHolidays(*key);
         s.Options = ReadCalendarOptions(*key);
+        if (!shownEach.empty())
+            monitorOriginals = ReadMonitorOriginals(*key, shownEach, s.OriginalPath);
     });
     // With several monitors the position counts from the chosen one, the default from its size.
     int chosen = -1;
@@ -148,18 +206,21 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
         c.ScreenSize = QSize(m.Width, m.Height);
         if (!s.LeftStored) s.CalendarLeft = m.Width / 3 * 2;
     }
-    c.Scale = std::clamp(platform.ScreenScale().value_or(1.0), 0.5, 4.0);
+    // With several monitors the chosen one's own scale, else the screen's.
+    c.Scale = std::clamp(monitors.empty() ? platform.ScreenScale().value_or(1.0)
+                                          : monitors[std::size_t(chosen)].Scale,
+                         0.5, 4.0);
     PairFromPositionItem(PositionItemFromPair(s.TileWallpaper, s.WallpaperStyle), s.TileWallpaper,
                          s.WallpaperStyle);
     c.Desktop = platform.DesktopColor();
 
     // No file gives no picture: the background is the desktop colour then.
-    const auto load = [&](const QString& path) {
+    const auto load = [&](const QString& path, QSize size) {
         QImage picture;
-        if (OriginalPictureExists(path, c.ScreenSize)) {
+        if (OriginalPictureExists(path, size)) {
             Step(c.Errors, [&] {
                 try {
-                    picture = LoadPicture(path, c.ScreenSize);
+                    picture = LoadPicture(path, size);
                 } catch (const EInvalidGraphic& e) {
                     c.Errors.append({e.Text(), path});
                 }
@@ -167,9 +228,9 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
         }
         return picture;
     };
-    c.Original = load(s.OriginalPath);
+    c.Original = load(s.OriginalPath, c.ScreenSize);
     const bool dark = !s.DarkOriginalPath.isEmpty();
-    if (dark) c.DarkOriginal = load(s.DarkOriginalPath);
+    if (dark) c.DarkOriginal = load(s.DarkOriginalPath, c.ScreenSize);
 
     c.Calendar = std::make_unique<TBMPCalendar>();
     TBMPCalendar& calendar = *c.Calendar;
@@ -194,7 +255,11 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
     calendar.HolidayColor = s.HolidayColor & 0xFFFFFF;
 
     if (!monitors.empty()) {
-        Step(c.Errors, [&] { ComposeMonitors(c, monitors, chosen); });
+        Step(c.Errors, [&] {
+            ComposeMonitors(c, monitors, chosen, monitorOriginals, load,
+                            dark && keep == TComposeKeep::ScreenOnly,
+                            keep == TComposeKeep::Everything);
+        });
         return c;
     }
     // Both styles' pictures show the same calendar: only the background differs.

@@ -71,13 +71,23 @@ struct TMonitorCalendar {
     int Left = 0;
     int Top = 0;
     bool LeftStored = true;
+    bool FollowScale = true; // each monitor's calendar at that monitor's scale
+};
+// The dark style's pictures, where the desktop keeps a dark original: that original and the
+// options whose dark colours the calendar takes there.
+struct TMonitorDark {
+    const QImage& Original;
+    const TCalendarOptions& Options;
 };
 // Composes each monitor's picture anew at its monitor's size (the monitors of screens as given):
-// the original laid out by the style, the calendar where place puts it. The refresh and the
-// window's preview and "Set Wallpaper" compose them here, so both give the same pictures.
+// the monitor's own original (where it has one) or the common one laid out by the style, the
+// calendar at the monitor's scale where place puts it; with dark, each DarkScreen as well. The
+// calendar is rendered again for each scale and left as it came. The refresh and the window's
+// preview and "Set Wallpaper" compose them here, so both give the same pictures.
 void ComposeMonitorScreens(QList<TMonitorScreen>& screens, const QImage& original,
-                           const TBMPCalendar& calendar, int tileWallpaper, int wallpaperStyle,
-                           TColor desktop, const TMonitorCalendar& place, std::uint8_t alpha);
+                           TBMPCalendar& calendar, int tileWallpaper, int wallpaperStyle,
+                           TColor desktop, const TMonitorCalendar& place, std::uint8_t alpha,
+                           const TMonitorDark* dark = nullptr);
 
 // The calendar sources of the settings added to the calendar's days off, and its names option.
 void ApplyCalendarSources(TBMPCalendar& calendar, const TSettings& settings, QStringList& notices);

@@ -6,6 +6,7 @@
 #include "Wallpaper.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <tuple>
 #include <utility>
@@ -124,7 +125,9 @@ TSettings ReadSettings(TRegIniFile& key, int screenWidth, int systemCharset,
     // "Original-Wallpaper"; any other wallpaper is the user's own and is recorded there.
     QString wallpaper = ReadText(key, "Wallpaper", QString());
     if (desktopWallpaper) wallpaper = *desktopWallpaper;
-    if (WallpaperFileName(wallpaper) == QLatin1String("dorvane.bmp")) {
+    // A monitor's own picture of several is Dorvane's too: where the desktop tells the
+    // picture of another monitor than the primary, that is no picture of the user's.
+    if (IsGeneratedWallpaperName(WallpaperFileName(wallpaper))) {
         s.OriginalPath = ReadText(key, "Original-Wallpaper", QString());
     } else {
         s.OriginalPath = wallpaper;
@@ -133,7 +136,7 @@ TSettings ReadSettings(TRegIniFile& key, int screenWidth, int systemCharset,
     // The dark style's picture is kept the same way, under a value of its own.
     if (desktopDarkWallpaper && !desktopDarkWallpaper->isEmpty()) {
         const QString name = WallpaperFileName(*desktopDarkWallpaper);
-        if (name == QLatin1String("dorvane.bmp") || name == QLatin1String("dorvane-dark.bmp")) {
+        if (IsGeneratedWallpaperName(name)) {
             s.DarkOriginalPath = ReadText(key, "Original-Wallpaper-Dark", QString());
         } else {
             s.DarkOriginalPath = *desktopDarkWallpaper;
@@ -181,6 +184,40 @@ TSettings ReadSettings(TRegIniFile& key, int screenWidth, int systemCharset,
     s.CalendarMonitor = ReadText(key, "Calendar-Monitor", QString());
     s.MoreOptions = key.ReadBool("Calendar-MoreOptions", false);
     return s;
+}
+
+std::string MonitorOriginalKey(const std::string& monitor)
+{
+    return "Original-Wallpaper-Monitor-" + monitor;
+}
+
+bool IsGeneratedWallpaperName(const QString& fileName)
+{
+    static const QRegularExpression generated(
+        QStringLiteral("^dorvane(-dark|-monitor[0-9]+)?\\.bmp$"));
+    return generated.match(fileName).hasMatch();
+}
+
+QMap<QString, QString> ReadMonitorOriginals(TRegIniFile& key,
+                                            const std::vector<TMonitorWallpaper>& shown,
+                                            const QString& common)
+{
+    QMap<QString, QString> originals;
+    for (const TMonitorWallpaper& monitor : shown) {
+        if (monitor.Monitor.empty()) continue;
+        const std::string name = MonitorOriginalKey(monitor.Monitor);
+        const QString picture = LocalText(monitor.Path);
+        const std::optional<std::string> stored = key.ReadRaw(name);
+        QString original;
+        if (IsGeneratedWallpaperName(WallpaperFileName(picture))) {
+            original = stored ? LocalText(*stored) : common;
+        } else {
+            original = picture;
+            if (stored != monitor.Path) key.WriteString(name, monitor.Path);
+        }
+        originals.insert(QString::fromStdString(monitor.Monitor), original);
+    }
+    return originals;
 }
 
 std::optional<QString> ReadPublicHolidays(TRegIniFile& key)

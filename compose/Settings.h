@@ -5,6 +5,7 @@
 #include "Desktop.h"
 #include "uBMPCal.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -138,6 +139,19 @@ TSettings ReadSettings(TRegIniFile& key, int screenWidth, int systemCharset,
                        const std::optional<QString>& desktopWallpaper = std::nullopt,
                        std::optional<TPicturePlacement> desktopPlacement = std::nullopt,
                        const std::optional<QString>& desktopDarkWallpaper = std::nullopt);
+
+// The value keeping a monitor's own original where the desktop keeps a picture per monitor:
+// "Original-Wallpaper-Monitor-" and the monitor's name.
+std::string MonitorOriginalKey(const std::string& monitor);
+// Whether a file name is one of the pictures Dorvane generates (dorvane.bmp, dorvane-dark.bmp,
+// dorvane-monitor<n>.bmp).
+bool IsGeneratedWallpaperName(const QString& fileName);
+// The bookkeeping of each monitor's own original, by the monitor's name: a monitor showing the
+// user's picture has it recorded (written only when it changed); one showing Dorvane's picture
+// has the one recorded, else the common original. Monitors without a name are left out.
+QMap<QString, QString> ReadMonitorOriginals(TRegIniFile& key,
+                                            const std::vector<TMonitorWallpaper>& shown,
+                                            const QString& common);
 
 // "Calendar-PublicHolidays", the chosen country's code; none when the key holds no such value.
 std::optional<QString> ReadPublicHolidays(TRegIniFile& key);

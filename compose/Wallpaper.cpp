@@ -221,14 +221,15 @@ QString DarkWallpaperPath(const QString& generatedPath)
         QFileInfo(generatedPath).dir().filePath(QStringLiteral("dorvane-dark.bmp")));
 }
 
-QImage SpannedScreen(const QList<TMonitorScreen>& monitors, TColor desktopColor)
+QImage SpannedScreen(const QList<TMonitorScreen>& monitors, TColor desktopColor,
+                     QImage TMonitorScreen::*picture)
 {
     QRect whole;
     for (const TMonitorScreen& m : monitors)
-        whole |= QRect(m.Monitor.Left, m.Monitor.Top, m.Screen.width(), m.Screen.height());
+        whole |= QRect(m.Monitor.Left, m.Monitor.Top, (m.*picture).width(), (m.*picture).height());
     QImage spanned = BlankImage(whole.size().expandedTo(QSize(1, 1)), desktopColor);
     for (const TMonitorScreen& m : monitors)
-        Blit(spanned, AsRgb32(m.Screen), m.Monitor.Left - whole.left(),
+        Blit(spanned, AsRgb32(m.*picture), m.Monitor.Left - whole.left(),
              m.Monitor.Top - whole.top());
     return spanned;
 }
@@ -246,10 +247,15 @@ void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QS
                     const std::optional<TDarkWallpaper>& darkPicture,
                     const QList<TMonitorScreen>& monitors)
 {
-    // The dark style's picture is one of a single screen.
-    const std::optional<TDarkWallpaper>& dark = monitors.isEmpty() ? darkPicture : std::nullopt;
     const bool perMonitor =
         !monitors.isEmpty() && desktop.MonitorPictures() == TMonitorPictures::PerMonitor;
+    // Of several monitors the dark style's picture is a spanned one, made of each monitor's.
+    const bool spannedDark =
+        darkPicture && !monitors.isEmpty() && !perMonitor &&
+        std::all_of(monitors.cbegin(), monitors.cend(),
+                    [](const TMonitorScreen& m) { return !m.DarkScreen.isNull(); });
+    const std::optional<TDarkWallpaper>& dark =
+        monitors.isEmpty() || spannedDark ? darkPicture : std::nullopt;
     std::vector<TMonitorWallpaper> monitorFiles;
     const QString darkPath = dark ? DarkWallpaperPath(generatedPath) : QString();
     {
@@ -273,7 +279,12 @@ void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QS
             monitorFiles.push_back(
                 {m.Monitor.Name, m.Monitor.Left, m.Monitor.Top, path.toLocal8Bit().toStdString()});
         }
-        if (dark) WriteBmp32(dark->Screen, darkPath);
+        if (spannedDark) {
+            WriteBmp32(SpannedScreen(monitors, desktop.DesktopColor(), &TMonitorScreen::DarkScreen),
+                       darkPath);
+        } else if (dark) {
+            WriteBmp32(dark->Screen, darkPath);
+        }
         const std::unique_ptr<TRegIniFile> key = desktop.OpenKey();
         // A value the key refuses stops here, before the desktop changes.
         const auto check = [&key](bool written, const char* name) {
@@ -291,10 +302,25 @@ void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QS
             check(key->WriteString("Original-Wallpaper-Dark",
                                    dark->OriginalPath.toLocal8Bit().toStdString()),
                   "Original-Wallpaper-Dark");
+        // Each monitor's own original, for the next refresh's bookkeeping; one kept before
+        // that is no longer its own becomes the common one.
+        for (const TMonitorScreen& m : monitors) {
+            const std::string name = MonitorOriginalKey(m.Monitor.Name);
+            if (perMonitor && !m.Monitor.Name.empty() &&
+                (!m.OriginalPath.isEmpty() || key->ReadRaw(name)))
+                check(key->WriteString(name,
+                                       (m.OriginalPath.isEmpty() ? originalPath : m.OriginalPath)
+                                           .toLocal8Bit()
+                                           .toStdString()),
+                      "Original-Wallpaper");
+        }
         check(key->EndUpdate(), "Wallpaper");
     }
     if (perMonitor)
         desktop.SetMonitorWallpapers(generatedPath.toLocal8Bit().toStdString(), monitorFiles);
+    else if (spannedDark)
+        desktop.SetSpannedWallpapers(generatedPath.toLocal8Bit().toStdString(),
+                                     darkPath.toLocal8Bit().toStdString());
     else if (!monitors.isEmpty())
         desktop.SetSpannedWallpaper(generatedPath.toLocal8Bit().toStdString());
     else if (dark)

@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QString>
 #include <optional>
+#include <utility>
 
 class TDesktopPlatform;
 
@@ -74,14 +75,28 @@ QString DarkWallpaperPath(const QString& generatedPath);
 
 // One monitor's picture where the desktop has several monitors.
 struct TMonitorScreen {
+    TMonitorScreen() = default;
+    TMonitorScreen(TMonitor monitor, bool calendar, QImage screen)
+        : Monitor(std::move(monitor)), Calendar(calendar), Screen(std::move(screen))
+    {
+    }
+
     TMonitor Monitor;
     bool Calendar = false; // whether it carries the calendar
     QImage Screen;         // at the monitor's size in physical pixels
+    // The monitor's own original where the desktop keeps one per monitor; empty where it shows
+    // the one original of all monitors. Its picture as read is kept for a caller that composes
+    // again (TComposeKeep::Everything).
+    QString OriginalPath;
+    QImage Original;
+    // The picture for the desktop's dark style where it keeps one (the refresh's composition).
+    QImage DarkScreen;
 };
 
-// One image of the whole virtual desktop: each monitor's picture at its place, the gaps
-// between them in the desktop colour.
-QImage SpannedScreen(const QList<TMonitorScreen>& monitors, TColor desktopColor);
+// One image of the whole virtual desktop: each monitor's picture (its Screen, or the one named)
+// at its place, the gaps between them in the desktop colour.
+QImage SpannedScreen(const QList<TMonitorScreen>& monitors, TColor desktopColor,
+                     QImage TMonitorScreen::*picture = &TMonitorScreen::Screen);
 
 // The generated file of a monitor's own picture: "dorvane-monitor<n>.bmp" (n from 1) beside the
 // primary's.
@@ -93,9 +108,11 @@ QString MonitorWallpaperPath(const QString& generatedPath, int index);
 // and ESetDataError before the desktop changes when the key refuses a value. With a dark
 // picture, that is written beside it, its original kept as "Original-Wallpaper-Dark" with the
 // four values, and both are handed to the desktop.
-// With several monitors' pictures (the dark one is left out then), a desktop that takes one
-// picture per monitor gets each in a file of its own, the primary's as the generated file; a
-// desktop that spans one image gets the whole virtual desktop's in the generated file.
+// With several monitors' pictures, a desktop that takes one picture per monitor gets each in a
+// file of its own, the primary's as the generated file, and each monitor's original is kept
+// (MonitorOriginalKey); a desktop that spans one image gets the whole virtual desktop's in the
+// generated file, and with a dark picture the dark style's spanned image beside it (from the
+// monitors' DarkScreen).
 void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QString& originalPath,
                     int tileWallpaper, int wallpaperStyle, TDesktopPlatform& desktop,
                     const std::optional<TDarkWallpaper>& dark = std::nullopt,

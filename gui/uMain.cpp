@@ -844,17 +844,22 @@ void TMainForm::RenderImage()
                       FPlatform.DesktopColor(), FCalendarTop, FCalendarLeft,
                       AlphaFromTrackBar(TrackBar->value()));
     } else {
-        const int chosen = CalendarMonitor();
-        // It shares the chosen monitor's picture, which is drawn over in place.
-        FScreenImage = QImage();
-        ComposeMonitorScreens(
-            FMonitorScreens, FOriginalImage, *FCalendar, FTileWallpaper, FWallpaperStyle,
-            FPlatform.DesktopColor(),
-            {chosen, FCalendarMonitor == kEveryMonitor, FCalendarLeft, FCalendarTop, FLeftStored},
-            AlphaFromTrackBar(TrackBar->value()));
-        FScreenImage = FMonitorScreens[chosen].Screen;
+        ComposeMonitors(nullptr);
     }
     WPImage->update();
+}
+
+void TMainForm::ComposeMonitors(const TMonitorDark* dark)
+{
+    const int chosen = CalendarMonitor();
+    // It shares the chosen monitor's picture, which is drawn over in place.
+    FScreenImage = QImage();
+    ComposeMonitorScreens(FMonitorScreens, FOriginalImage, *FCalendar, FTileWallpaper,
+                          FWallpaperStyle, FPlatform.DesktopColor(),
+                          {chosen, FCalendarMonitor == kEveryMonitor, FCalendarLeft, FCalendarTop,
+                           FLeftStored, ChBoxScale->isChecked()},
+                          AlphaFromTrackBar(TrackBar->value()), dark);
+    FScreenImage = FMonitorScreens[chosen].Screen;
 }
 
 void TMainForm::DrawBackground(QImage& target, const QImage& source)
@@ -1226,7 +1231,14 @@ void TMainForm::bSetWPClick()
 {
     std::optional<TDarkWallpaper> dark;
     QImage darkScreen;
-    if (!FDarkOriginalPath.isEmpty()) {
+    if (!FDarkOriginalPath.isEmpty() && !FMonitorScreens.isEmpty()) {
+        // Each monitor's dark picture beside its light one, spanned as the refresh spans them.
+        const TCalendarOptions options = CalendarOptions();
+        const TMonitorDark monitorsDark{FDarkOriginalImage, options};
+        ComposeMonitors(&monitorsDark);
+        darkScreen = FMonitorScreens[CalendarMonitor()].DarkScreen;
+        dark.emplace(TDarkWallpaper{darkScreen, FDarkOriginalPath});
+    } else if (!FDarkOriginalPath.isEmpty()) {
         darkScreen = QImage(FScreenImage.size(), QImage::Format_RGB32);
         // The dark picture may have colours of its own; the light ones are kept for the preview.
         const TColor colours[] = {FCalendar->CalendarColor, FCalendar->HolidayColor,

@@ -27,6 +27,7 @@ class QSlider;
 class QSplitter;
 class QVBoxLayout;
 class TDesktopPlatform;
+struct TMonitorDark;
 class THolidayForm;
 
 // The non-visual dialog components: each keeps its state for the run and opens the real Qt
@@ -207,6 +208,8 @@ public:
 public slots:
     void FormCreate();
     void RenderImage();
+    // Each monitor's picture (and with dark each one's dark picture) as the refresh composes it.
+    void ComposeMonitors(const TMonitorDark* dark);
     void DrawBackground(QImage& target, const QImage& source);
     void SaveSettings();
 

@@ -140,6 +140,9 @@ public:
     virtual std::vector<TMonitor> DesktopMonitors() { return {}; }
     // How the desktop takes the pictures of several monitors.
     virtual TMonitorPictures MonitorPictures() { return TMonitorPictures::Spanned; }
+    // The picture each monitor shows now where the desktop keeps one per monitor, by the
+    // monitor's name (Left and Top unused); empty where it keeps one for all or cannot tell.
+    virtual std::vector<TMonitorWallpaper> CurrentMonitorWallpapers() { return {}; }
     // Makes each file the wallpaper of its monitor (TMonitorPictures::PerMonitor); path is the
     // picture of the primary monitor, which the desktop shows where it has no picture of a
     // monitor's own. Where the platform cannot set them one by one, path alone.
@@ -153,6 +156,13 @@ public:
     // Makes the image of the whole virtual desktop (TMonitorPictures::Spanned) the wallpaper,
     // spanned over the monitors.
     virtual void SetSpannedWallpaper(const std::string& path) { SetDesktopWallpaper(path); }
+    // The same with an image of its own for the desktop's dark style; where the desktop has
+    // none, the light image alone.
+    virtual void SetSpannedWallpapers(const std::string& path, const std::string& darkPath)
+    {
+        (void)darkPath;
+        SetSpannedWallpaper(path);
+    }
 
     // The part of the primary display that panels and bars leave free (the work area), in
     // physical pixels from the display's top-left corner; nullopt where it is the whole display

@@ -6,7 +6,11 @@
 #include "RegularFile.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringTokenizer>
+
+#include <algorithm>
 
 namespace
 {
@@ -177,6 +181,58 @@ QString XfceBackdrop(const QStringList& lastImages, const QStringList& monitors)
     }
     // Monitors unknown, or none of them has a backdrop of its own yet.
     return sorted.isEmpty() ? QString() : sorted.first();
+}
+
+QList<std::pair<QString, QString>> XfceMonitorBackdrops(const QStringList& lastImages)
+{
+    QStringList sorted = lastImages;
+    sorted.sort();
+    QList<std::pair<QString, QString>> backdrops;
+    // ".../monitor<name>/workspace<n>/last-image": the first in sort order is workspace0.
+    static const QRegularExpression monitor(
+        QStringLiteral("^/backdrop/screen[0-9]+/monitor([^/]+)/workspace[0-9]+/last-image$"));
+    for (const QString& property : sorted) {
+        const QRegularExpressionMatch m = monitor.match(property);
+        if (!m.hasMatch()) continue;
+        const QString name = m.captured(1);
+        if (std::none_of(backdrops.cbegin(), backdrops.cend(),
+                         [&name](const auto& b) { return b.first == name; }))
+            backdrops.append({name, property});
+    }
+    return backdrops;
+}
+
+QList<TMonitorPicture> KdeScreenPictures(const TKeyFile& applets, const TKeyFile& shell)
+{
+    static const QRegularExpression containment(QStringLiteral("^\\[Containments\\]\\[(\\d+)\\]$"));
+    const QMap<QString, QString> connectors = shell.value(QStringLiteral("[ScreenConnectors]"));
+    // Of the desktops on one screen (one per activity) the lowest-numbered, as for one screen.
+    QMap<int, int> desktops; // screen -> containment
+    for (auto it = applets.cbegin(); it != applets.cend(); ++it) {
+        const QRegularExpressionMatch m = containment.match(it.key());
+        if (!m.hasMatch() || !it->contains(QStringLiteral("wallpaperplugin"))) continue;
+        bool ok = false;
+        const int screen = it->value(QStringLiteral("lastScreen")).toInt(&ok);
+        const int number = m.captured(1).toInt();
+        if (ok && screen >= 0 && (!desktops.contains(screen) || number < desktops[screen]))
+            desktops[screen] = number;
+    }
+    QList<TMonitorPicture> pictures;
+    for (auto it = desktops.cbegin(); it != desktops.cend(); ++it) {
+        const QString name = connectors.value(QString::number(it.key()));
+        const QString desktop = QStringLiteral("[Containments][%1]").arg(it.value());
+        if (name.isEmpty() || applets.value(desktop).value(QStringLiteral("wallpaperplugin")) !=
+                                  QLatin1String("org.kde.image"))
+            continue;
+        const QString image =
+            applets.value(desktop + QStringLiteral("[Wallpaper][org.kde.image][General]"))
+                .value(QStringLiteral("Image"));
+        const QString path = PathFromUri(image);
+        // A package (a folder of sizes) is Plasma's own: the common original serves.
+        if (path.isEmpty() || QFileInfo(path).isDir()) continue;
+        pictures.append({name, QPoint(), path});
+    }
+    return pictures;
 }
 
 std::optional<TPlacedPicture> SwaybgPicture(const QStringList& arguments)

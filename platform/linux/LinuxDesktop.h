@@ -89,6 +89,10 @@ private:
 // The folder of the program's copies: $XDG_DATA_HOME/dorvane.
 QString CopiesFolder();
 
+// The last layout of several monitors a display or the desktop listed:
+// $XDG_DATA_HOME/dorvane/monitors.json, there only while there were several.
+QString RememberedMonitorsFile();
+
 // How long one program a desktop's route runs may take, unless told otherwise.
 constexpr int DefaultProcessTimeoutMs = 20000;
 
@@ -115,10 +119,17 @@ public:
     void SetMonitorWallpapers(const std::string& path,
                               const std::vector<TMonitorWallpaper>& monitors) override;
     void SetSpannedWallpaper(const std::string& path) override;
-    // Qt's screens, their sizes in physical pixels.
+    // The spanned image and its dark twin go into one fresh folder.
+    void SetSpannedWallpapers(const std::string& path, const std::string& darkPath) override;
+    // Qt's screens, their sizes in physical pixels. On a display, several are remembered
+    // (RememberedMonitorsFile) for a later refresh that has none.
     std::vector<TMonitor> Monitors() override;
-    // The desktop's own answer (sway's outputs), else the X server's RandR monitors.
+    // The desktop's own answer (sway's outputs), else the X server's RandR monitors (at the
+    // desktop's scale), remembered as Monitors' are; where none can be asked, the monitors
+    // last remembered.
     std::vector<TMonitor> DesktopMonitors() override;
+    // Each monitor's picture where the session's route reads one per monitor (KDE, XFCE).
+    std::vector<TMonitorWallpaper> CurrentMonitorWallpapers() override;
     // Per monitor where the session's route hands pictures to monitors one by one.
     TMonitorPictures MonitorPictures() override;
     std::optional<TPicturePlacement> CurrentPlacement() override;

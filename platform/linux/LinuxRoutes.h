@@ -17,6 +17,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The outcome of one external program: its output, or one line saying what failed.
@@ -114,6 +115,9 @@ struct TDesktopRoute {
                     const QList<TMonitorPicture>& pictures) = nullptr;
     // The monitors as the desktop itself tells them; null where it cannot.
     std::vector<TMonitor> (*Monitors)(TRouteContext& context) = nullptr;
+    // The picture each monitor shows now, by the monitor's name, where the desktop keeps one
+    // per monitor; null where it keeps one for all.
+    QList<TMonitorPicture> (*CurrentEach)(TRouteContext& context) = nullptr;
 };
 
 // The route of the session's desktop, tried in the table's order; the fallback (feh on the X11
@@ -155,6 +159,8 @@ std::optional<TPicturePlacement> PlacementOfKdeFillMode(const QString& mode);
 // Of XFCE's backdrop last-image properties, the one of the first of the live monitors that has
 // one (its first workspace); the first in sort order when none has.
 QString XfceBackdrop(const QStringList& lastImages, const QStringList& monitors);
+// Of the same properties, each monitor's name with its first workspace's last-image.
+QList<std::pair<QString, QString>> XfceMonitorBackdrops(const QStringList& lastImages);
 
 // A picture and how the desktop lays it out.
 struct TPlacedPicture {
@@ -174,6 +180,11 @@ template <std::optional<TPlacedPicture> (*Background)(TRouteContext&)> struct TP
         return background ? background->Placement : std::nullopt;
     }
 };
+
+// Of Plasma's applet configuration and plasmashellrc, the picture of each screen's desktop by
+// the screen's output name (plasmashellrc's ScreenConnectors); a desktop showing no picture of
+// a file of its own (a colour, the default package, a slideshow) is left out.
+QList<TMonitorPicture> KdeScreenPictures(const TKeyFile& applets, const TKeyFile& shell);
 
 // The picture of a running swaybg by its arguments (the program's name first), of its first
 // output.

@@ -2,10 +2,14 @@
 #include "LinuxDesktop.h"
 #include "LinuxRoutes.h"
 #include "OwnFile.h"
+#include "RegularFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QScreen>
 #include <QStandardPaths>
@@ -234,7 +238,13 @@ void TLinuxDesktop::SetMonitorWallpapers(const std::string& path,
 
 void TLinuxDesktop::SetSpannedWallpaper(const std::string& path)
 {
-    Hand({QFile::decodeName(QByteArray::fromStdString(path)), QString(), std::nullopt, true});
+    SetSpannedWallpapers(path, {});
+}
+
+void TLinuxDesktop::SetSpannedWallpapers(const std::string& path, const std::string& darkPath)
+{
+    Hand({QFile::decodeName(QByteArray::fromStdString(path)),
+          QFile::decodeName(QByteArray::fromStdString(darkPath)), std::nullopt, true});
 }
 
 void TLinuxDesktop::Hand(const THandOver& what)
@@ -375,6 +385,68 @@ std::uint32_t TLinuxDesktop::DesktopColor()
     return color;
 }
 
+QString RememberedMonitorsFile()
+{
+    return CopiesFolder() + QStringLiteral("/monitors.json");
+}
+
+void RememberMonitors(const std::vector<TMonitor>& monitors)
+{
+    const QString file = RememberedMonitorsFile();
+    // One monitor needs no layout kept: a refresh that cannot ask composes one screen anyway.
+    if (monitors.size() < 2) {
+        if (QFileInfo(file).isFile()) QFile::remove(file);
+        return;
+    }
+    QJsonArray list;
+    for (const TMonitor& m : monitors)
+        list.append(QJsonObject{{QStringLiteral("name"), QString::fromStdString(m.Name)},
+                                {QStringLiteral("left"), m.Left},
+                                {QStringLiteral("top"), m.Top},
+                                {QStringLiteral("width"), m.Width},
+                                {QStringLiteral("height"), m.Height},
+                                {QStringLiteral("scale"), m.Scale},
+                                {QStringLiteral("primary"), m.Primary}});
+    const QByteArray text = QJsonDocument(list).toJson(QJsonDocument::Indented);
+    // Written only when the layout changed: most refreshes find it as it was.
+    try {
+        if (ReadRegularFile(file, TextFileLimit) == text) return;
+    } catch (const EFOpenError&) {
+    }
+    try {
+        MakeOwnFolder(QFileInfo(file).path());
+        WriteOwnFile(
+            file, [&text](QIODevice& out) { return out.write(text) == text.size(); }, false);
+    } catch (const EDorvaneError&) {
+        // Kept where it can be: a refresh that cannot ask falls back to one screen without it.
+    }
+}
+
+std::vector<TMonitor> RememberedMonitors()
+{
+    QByteArray text;
+    try {
+        text = ReadRegularFile(RememberedMonitorsFile(), 1 << 20);
+    } catch (const EFOpenError&) {
+        return {};
+    }
+    std::vector<TMonitor> monitors;
+    for (const QJsonValue entry : QJsonDocument::fromJson(text).array()) {
+        TMonitor m;
+        m.Name = entry[QLatin1String("name")].toString().toStdString();
+        m.Left = entry[QLatin1String("left")].toInt();
+        m.Top = entry[QLatin1String("top")].toInt();
+        // Within the sizes a picture may have at all: a damaged file sets no giant.
+        m.Width = entry[QLatin1String("width")].toInt();
+        m.Height = entry[QLatin1String("height")].toInt();
+        m.Scale = std::clamp(entry[QLatin1String("scale")].toDouble(1), 0.5, 4.0);
+        m.Primary = entry[QLatin1String("primary")].toBool();
+        if (m.Width <= 0 || m.Height <= 0 || m.Width > 32768 || m.Height > 32768) return {};
+        monitors.push_back(std::move(m));
+    }
+    return monitors.size() < 2 ? std::vector<TMonitor>() : monitors;
+}
+
 std::vector<TMonitor> TLinuxDesktop::Monitors()
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {};
@@ -394,17 +466,45 @@ std::vector<TMonitor> TLinuxDesktop::Monitors()
         monitor.Primary = screen == primary;
         monitors.push_back(std::move(monitor));
     }
+    // A display's screens are the layout a later refresh without one keeps.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        RememberMonitors(monitors);
     return monitors;
 }
 
 std::vector<TMonitor> TLinuxDesktop::DesktopMonitors()
 {
+    std::vector<TMonitor> monitors;
     if (const TDesktopRoute& route = SessionRoute(); route.Monitors) {
         TRouteContext context(ProcessTimeoutMs);
-        if (std::vector<TMonitor> monitors = route.Monitors(context); !monitors.empty())
-            return monitors;
+        monitors = route.Monitors(context);
     }
-    return X11Monitors();
+    if (monitors.empty()) {
+        monitors = X11Monitors();
+        // The X server tells no scale: the one the desktop is set to holds for every monitor.
+        if (monitors.size() > 1)
+            if (const std::optional<double> scale =
+                    DesktopScale(QProcessEnvironment::systemEnvironment(), ProcessTimeoutMs))
+                for (TMonitor& m : monitors)
+                    m.Scale = *scale;
+    }
+    // Nothing to ask (no display, no sway): the layout last listed.
+    if (monitors.empty()) return RememberedMonitors();
+    RememberMonitors(monitors);
+    return monitors;
+}
+
+std::vector<TMonitorWallpaper> TLinuxDesktop::CurrentMonitorWallpapers()
+{
+    const TDesktopRoute& route = SessionRoute();
+    if (!route.CurrentEach) return {};
+    TRouteContext context(ProcessTimeoutMs);
+    std::vector<TMonitorWallpaper> shown;
+    for (const TMonitorPicture& picture : route.CurrentEach(context))
+        shown.push_back({picture.Monitor.toStdString(), picture.Position.x(), picture.Position.y(),
+                         QFile::encodeName(picture.Path).toStdString()});
+    return shown;
 }
 
 TMonitorPictures TLinuxDesktop::MonitorPictures()

@@ -221,7 +221,16 @@ std::optional<QColor> Color(TRouteContext&)
     return std::nullopt;
 }
 
+// Each screen's picture, by its output's name.
+QList<TMonitorPicture> CurrentEach(TRouteContext&)
+{
+    return KdeScreenPictures(
+        ReadKdeConfig(AppletsFile()),
+        ReadKdeConfig(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                      QStringLiteral("/plasmashellrc")));
+}
+
 } // namespace
 
-extern const TDesktopRoute KdeRoute{"KDE",   Detect,    Set,     Current, Color,
-                                    nullptr, Placement, nullptr, SetEach};
+extern const TDesktopRoute KdeRoute{"KDE",     Detect,  Set,     Current, Color,      nullptr,
+                                    Placement, nullptr, SetEach, nullptr, CurrentEach};

@@ -281,7 +281,22 @@ std::optional<TPicturePlacement> Placement(TRouteContext& context)
     return number ? PlacementOfXfceStyle(*number) : std::nullopt;
 }
 
+// Each monitor's backdrop picture: its first workspace's, by the monitor's name.
+QList<TMonitorPicture> CurrentEach(TRouteContext& context)
+{
+    TXfconfd xfconfd;
+    if (!xfconfd.Connected(context)) return {};
+    const auto backdrops = xfconfd.Backdrops(context);
+    if (!backdrops) return {};
+    QList<TMonitorPicture> shown;
+    for (const auto& [monitor, property] : XfceMonitorBackdrops(LastImages(NamesOf(*backdrops))))
+        if (const std::optional<QString> path = xfconfd.String(ValueOf(*backdrops, property));
+            path && !path->isEmpty())
+            shown.append({monitor, QPoint(), *path});
+    return shown;
+}
+
 } // namespace
 
-extern const TDesktopRoute XfceRoute{"XFCE",  Detect,    Set,     Current, Color,
-                                     nullptr, Placement, nullptr, SetEach};
+extern const TDesktopRoute XfceRoute{"XFCE",    Detect,  Set,     Current, Color,      nullptr,
+                                     Placement, nullptr, SetEach, nullptr, CurrentEach};

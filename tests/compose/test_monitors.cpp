@@ -45,8 +45,15 @@ public:
     QMap<std::string, std::string> Values;
     QStringList Log;
 
+    // The pictures the desktop shows: the one of all monitors, the dark style's, each
+    // monitor's own where it keeps one per monitor.
+    std::optional<std::string> Shown, ShownDark;
+    std::vector<TMonitorWallpaper> ShownEach;
+
     std::unique_ptr<TRegIniFile> OpenKey() override { return std::make_unique<TMapKey>(Values); }
-    std::optional<std::string> CurrentWallpaper() override { return std::nullopt; }
+    std::optional<std::string> CurrentWallpaper() override { return Shown; }
+    std::optional<std::string> CurrentDarkWallpaper() override { return ShownDark; }
+    std::vector<TMonitorWallpaper> CurrentMonitorWallpapers() override { return ShownEach; }
     void SetDesktopWallpaper(const std::string& path) override
     {
         Log << QStringLiteral("one ") + Size(path);
@@ -66,6 +73,10 @@ public:
     void SetSpannedWallpaper(const std::string& path) override
     {
         Log << QStringLiteral("spanned ") + Size(path);
+    }
+    void SetSpannedWallpapers(const std::string& path, const std::string& darkPath) override
+    {
+        Log << QStringLiteral("spanned ") + Size(path) + QStringLiteral(" dark ") + Size(darkPath);
     }
 
 private:
@@ -96,6 +107,15 @@ QRect Drawn(const QImage& image)
     return drawn;
 }
 
+// A picture of one colour, written as a file of the folder.
+std::string PictureFile(const QTemporaryDir& dir, const QString& name, QRgb colour)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = dir.filePath(name);
+    return image.save(path, "PNG") ? path.toStdString() : std::string();
+}
+
 } // namespace
 
 class TestMonitors : public QObject
@@ -108,6 +128,10 @@ private slots:
     void spannedImagePutsEachMonitorAtItsPlace();
     void setHandsEachMonitorOrTheSpannedImage_data();
     void setHandsEachMonitorOrTheSpannedImage();
+    void calendarAtEachMonitorsScale_data();
+    void calendarAtEachMonitorsScale();
+    void eachMonitorsOwnOriginalAcrossRefreshes();
+    void spannedDarkPicture();
 };
 
 void TestMonitors::calendarOnTheChosenMonitor_data()
@@ -220,6 +244,158 @@ void TestMonitors::setHandsEachMonitorOrTheSpannedImage()
     QCOMPARE(desktop.Log, QStringList{handed});
     // The key names the generated file, as with one monitor.
     QCOMPARE(QString::fromStdString(desktop.Values["Wallpaper"]), generated);
+}
+
+void TestMonitors::calendarAtEachMonitorsScale_data()
+{
+    QTest::addColumn<QString>("followScale"); // "Calendar-FollowScale"; empty: the default
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<int>("ratio"); // of the scale-2 monitor's calendar to the scale-1 one's
+
+    QTest::newRow("every monitor at its own scale") << QString() << "*" << 2;
+    QTest::newRow("following the scale turned off: exact pixels") << "0"
+                                                                  << "*" << 1;
+    // The calendar's size on the chosen monitor does not depend on which one is primary.
+    QTest::newRow("the scaled one chosen") << QString() << "big" << 2;
+}
+
+void TestMonitors::calendarAtEachMonitorsScale()
+{
+    QFETCH(QString, followScale);
+    QFETCH(QString, chosen);
+    QFETCH(int, ratio);
+    TMonitorDesktop desktop;
+    desktop.Screens = {{"small", 0, 0, 1600, 1200, 1, true},
+                       {"big", 1600, 0, 3200, 2400, 2, false}};
+    desktop.Values["CalendarLeft"] = "20";
+    desktop.Values["CalendarTop"] = "30";
+    desktop.Values["Calendar-Monitor"] = chosen.toStdString();
+    if (!followScale.isEmpty()) desktop.Values["Calendar-FollowScale"] = followScale.toStdString();
+
+    const TComposition c = Compose(desktop, TComposeKeep::ScreenOnly);
+    QVERIFY(c.Errors.isEmpty());
+    QCOMPARE(c.Monitors.size(), 2);
+    const QRect big = Drawn(c.Monitors[1].Screen);
+    QVERIFY(!big.isEmpty());
+    QCOMPARE(c.Scale, chosen == QLatin1String("big") ? 2.0 : 1.0);
+    // The single monitor's calendar at scale 1, for the chosen one alone.
+    QSize single;
+    if (chosen == QLatin1String("*")) {
+        single = Drawn(c.Monitors[0].Screen).size();
+    } else {
+        desktop.Values["Calendar-Monitor"] = "small";
+        single = Drawn(Compose(desktop, TComposeKeep::ScreenOnly).Monitors[0].Screen).size();
+    }
+    QVERIFY(!single.isEmpty());
+    QVERIFY2(qAbs(big.width() - ratio * single.width()) <= 2 &&
+                 qAbs(big.height() - ratio * single.height()) <= 2,
+             qPrintable(QStringLiteral("%1x%2 against %3x%4")
+                            .arg(big.width())
+                            .arg(big.height())
+                            .arg(single.width())
+                            .arg(single.height())));
+    // At the stored place, whatever the scale.
+    QVERIFY(big.left() >= 20 && big.left() < 30 && big.top() >= 30 && big.top() < 50);
+}
+
+// Where the desktop keeps a picture per monitor, each monitor's picture is made of its own; the
+// bookkeeping keeps the user's pictures while the desktop shows the generated ones.
+void TestMonitors::eachMonitorsOwnOriginalAcrossRefreshes()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255);
+    const std::string common = PictureFile(dir, QStringLiteral("common.png"), blue);
+    const std::string mainOwn = PictureFile(dir, QStringLiteral("main.png"), green);
+    const std::string portraitOwn = PictureFile(dir, QStringLiteral("portrait.png"), red);
+    TMonitorDesktop desktop;
+    desktop.Screens = ThreeMonitors();
+    desktop.Values["WallpaperStyle"] = "2"; // stretched: the picture's colour everywhere
+    desktop.Shown = common;
+    // hidpi has no picture of its own: it shows the common one.
+    desktop.ShownEach = {{"main", 0, 0, mainOwn}, {"portrait", 0, 0, portraitOwn}};
+    const auto backgrounds = [](const TComposition& c) {
+        QList<QRgb> colours;
+        for (const TMonitorScreen& m : c.Monitors)
+            colours << (m.Screen.pixel(0, m.Screen.height() - 1) | 0xFF000000);
+        return colours;
+    };
+    const QList<QRgb> expected{green, red, blue};
+
+    TComposition c = Compose(desktop, TComposeKeep::ScreenOnly);
+    QVERIFY(c.Errors.isEmpty());
+    QCOMPARE(backgrounds(c), expected);
+    QCOMPARE(desktop.Values["Original-Wallpaper-Monitor-main"], mainOwn);
+    QCOMPARE(desktop.Values["Original-Wallpaper-Monitor-portrait"], portraitOwn);
+    QVERIFY(!desktop.Values.contains("Original-Wallpaper-Monitor-hidpi"));
+    const QString generated = dir.filePath(QStringLiteral("dorvane.bmp"));
+    ApplyWallpaper(c.Screen, generated, QString::fromStdString(common), 0, 2, desktop, std::nullopt,
+                   c.Monitors);
+    QCOMPARE(desktop.Values["Original-Wallpaper"], common);
+    QCOMPARE(desktop.Values["Original-Wallpaper-Monitor-main"], mainOwn);
+    QVERIFY(!desktop.Values.contains("Original-Wallpaper-Monitor-hidpi"));
+
+    // The desktop now shows Dorvane's pictures on every monitor: the next refresh still makes
+    // them of the user's own.
+    desktop.Shown = generated.toStdString();
+    desktop.ShownEach = {{"main", 0, 0, generated.toStdString()},
+                         {"portrait", 0, 0, MonitorWallpaperPath(generated, 2).toStdString()},
+                         {"hidpi", 0, 0, MonitorWallpaperPath(generated, 3).toStdString()}};
+    c = Compose(desktop, TComposeKeep::ScreenOnly);
+    QCOMPARE(backgrounds(c), expected);
+    QCOMPARE(desktop.Values["Original-Wallpaper"], common);
+
+    // The user gives the portrait monitor a picture of its own again.
+    const std::string portraitNew = PictureFile(dir, QStringLiteral("portrait2.png"), blue);
+    desktop.ShownEach[1].Path = portraitNew;
+    c = Compose(desktop, TComposeKeep::ScreenOnly);
+    QCOMPARE(backgrounds(c), (QList<QRgb>{green, blue, blue}));
+    QCOMPARE(desktop.Values["Original-Wallpaper-Monitor-portrait"], portraitNew);
+    QCOMPARE(c.Monitors[1].OriginalPath, QString::fromStdString(portraitNew));
+
+    // One picture chosen for all monitors (the window's Set Wallpaper): no monitor keeps one
+    // of its own after it.
+    QList<TMonitorScreen> monitors = c.Monitors;
+    for (TMonitorScreen& m : monitors)
+        m.OriginalPath.clear();
+    const std::string chosen = PictureFile(dir, QStringLiteral("chosen.png"), red);
+    ApplyWallpaper(c.Screen, generated, QString::fromStdString(chosen), 0, 2, desktop, std::nullopt,
+                   monitors);
+    desktop.ShownEach[1].Path = MonitorWallpaperPath(generated, 2).toStdString();
+    c = Compose(desktop, TComposeKeep::ScreenOnly);
+    QCOMPARE(backgrounds(c), (QList<QRgb>{red, red, red}));
+}
+
+// GNOME's dark style with several monitors: a spanned dark image beside the light one, each
+// monitor's part over the dark original.
+void TestMonitors::spannedDarkPicture()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TMonitorDesktop desktop;
+    desktop.Screens = ThreeMonitors();
+    desktop.Kind = TMonitorPictures::Spanned;
+    desktop.Values["WallpaperStyle"] = "2";
+    desktop.Shown = PictureFile(dir, QStringLiteral("day.png"), qRgb(250, 250, 250));
+    desktop.ShownDark = PictureFile(dir, QStringLiteral("night.png"), qRgb(5, 5, 5));
+    const TComposition c = Compose(desktop, TComposeKeep::ScreenOnly);
+    QVERIFY(c.Errors.isEmpty());
+    const QString generated = dir.filePath(QStringLiteral("dorvane.bmp"));
+    ApplyWallpaper(c.Screen, generated, c.Settings.OriginalPath, 0, 2, desktop,
+                   TDarkWallpaper{c.DarkScreen, c.Settings.DarkOriginalPath}, c.Monitors);
+    QCOMPARE(desktop.Log, QStringList{"spanned 1800x640 dark 1800x640"});
+    QCOMPARE(desktop.Values["Original-Wallpaper-Dark"], *desktop.ShownDark);
+    const QImage light(generated), dark(DarkWallpaperPath(generated));
+    // Each monitor's part over its style's original, the gaps in the desktop colour, and the
+    // calendar at the same place in both.
+    for (const QPoint p : {QPoint(0, 0), QPoint(1799, 549), QPoint(1000, 100)}) {
+        QCOMPARE(light.pixel(p), qRgb(250, 250, 250));
+        QCOMPARE(dark.pixel(p), qRgb(5, 5, 5));
+    }
+    QCOMPARE(dark.pixel(500, 600), ColorToRgb(Desktop));
+    QCOMPARE(Drawn(dark.copy(360, 100, 640, 360)).isEmpty(), false);
+    QVERIFY(light.copy(360, 100, 640, 360) != QImage(desktop.Shown->c_str()).scaled(640, 360));
+    QCOMPARE(c.DarkScreen, c.Monitors[0].DarkScreen);
 }
 
 QTEST_MAIN(TestMonitors)

@@ -52,6 +52,9 @@ private slots:
     void desktopsTellPictureAndPlacement();
     void gnomeDarkPicture_data();
     void gnomeDarkPicture();
+    void kdeEachScreensPicture_data();
+    void kdeEachScreensPicture();
+    void xfceEachMonitorsBackdrop();
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
@@ -488,6 +491,70 @@ void TestDesktopFiles::gnomeDarkPicture()
     QCOMPARE(copy.readAll(), QByteArray("dark"));
     QCOMPARE(get("picture-options"), QStringLiteral("stretched"));
     g_object_unref(settings);
+}
+
+void TestDesktopFiles::kdeEachScreensPicture_data()
+{
+    QTest::addColumn<QByteArray>("applets");
+    QTest::addColumn<QByteArray>("shell"); // plasmashellrc
+    QTest::addColumn<QStringList>("expected");
+
+    const QByteArray connectors("[ScreenConnectors]\n0=HDMI-1\n1=DP-2\n");
+    const auto desktop = [](int n, int screen, const char* plugin, const char* image) {
+        QByteArray text = "[Containments][" + QByteArray::number(n) +
+                          "]\nlastScreen=" + QByteArray::number(screen) +
+                          "\nwallpaperplugin=" + plugin + "\n";
+        if (image)
+            text += "[Containments][" + QByteArray::number(n) +
+                    "][Wallpaper][org.kde.image][General]\nImage=" + image + "\n";
+        return text;
+    };
+    QTest::newRow("two screens, two pictures")
+        << desktop(1, 0, "org.kde.image", "file:///home/ann/left.png") +
+               desktop(7, 1, "org.kde.image", "file:///home/ann/right%20side.png")
+        << connectors << QStringList{"HDMI-1 /home/ann/left.png", "DP-2 /home/ann/right side.png"};
+    // A panel has no wallpaper plugin; another activity's desktop on the same screen comes
+    // later in number.
+    QTest::newRow("panel and a second activity")
+        << "[Containments][2]\nlastScreen=0\nplugin=org.kde.panel\n" +
+               desktop(3, 0, "org.kde.image", "file:///a.png") +
+               desktop(9, 0, "org.kde.image", "file:///other-activity.png")
+        << connectors << QStringList{"HDMI-1 /a.png"};
+    QTest::newRow("colour, slideshow and the default package are no picture of the screen's")
+        << desktop(1, 0, "org.kde.color", nullptr) + desktop(2, 1, "org.kde.image", nullptr)
+        << connectors << QStringList{};
+    QTest::newRow("screens without their outputs' names")
+        << desktop(1, 0, "org.kde.image", "file:///a.png") << QByteArray("[General]\n")
+        << QStringList{};
+}
+
+void TestDesktopFiles::kdeEachScreensPicture()
+{
+    QFETCH(QByteArray, applets);
+    QFETCH(QByteArray, shell);
+    QFETCH(QStringList, expected);
+    QVERIFY(Write(FConfig + QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc"), applets));
+    QVERIFY(Write(FConfig + QStringLiteral("/plasmashellrc"), shell));
+    qputenv("XDG_CURRENT_DESKTOP", "KDE");
+    QStringList shown;
+    for (const TMonitorWallpaper& m : TLinuxDesktop().CurrentMonitorWallpapers())
+        shown << QString::fromStdString(m.Monitor) + u' ' +
+                     QFile::decodeName(QByteArray::fromStdString(m.Path));
+    QCOMPARE(shown, expected);
+}
+
+// Each monitor's backdrop as XFCE keeps it: the first workspace's, by the monitor's name.
+void TestDesktopFiles::xfceEachMonitorsBackdrop()
+{
+    const QString p = QStringLiteral("/backdrop/screen0/monitor");
+    const QStringList properties{
+        p + "eDP-1/workspace1/last-image", p + "HDMI-1/workspace0/last-image",
+        p + "eDP-1/workspace0/last-image", QStringLiteral("/backdrop/screen0/last-image"),
+        p + "DP-10/workspace2/last-image"};
+    QList<std::pair<QString, QString>> expected{{"DP-10", p + "DP-10/workspace2/last-image"},
+                                                {"HDMI-1", p + "HDMI-1/workspace0/last-image"},
+                                                {"eDP-1", p + "eDP-1/workspace0/last-image"}};
+    QCOMPARE(XfceMonitorBackdrops(properties), expected);
 }
 
 QTEST_GUILESS_MAIN(TestDesktopFiles)

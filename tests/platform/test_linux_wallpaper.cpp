@@ -1217,6 +1217,11 @@ void TestLinuxWallpaper::xfceThroughXfconfd()
     TLinuxDesktop desktop;
     QCOMPARE(desktop.CurrentWallpaper(), std::optional<std::string>("/pictures/a.png"));
     QCOMPARE(desktop.DesktopColor(), 0x00FF6633u);
+    // Each monitor's own, for several monitors.
+    QStringList each;
+    for (const TMonitorWallpaper& m : desktop.CurrentMonitorWallpapers())
+        each << QString::fromStdString(m.Monitor + ' ' + m.Path);
+    QCOMPARE(each, (QStringList{"A /pictures/a.png", "B /pictures/b.png"}));
 
     QCOMPARE(SetWallpaper(MakeSource("picture")), QStringList());
     const QString copy = OnlyCopy();

@@ -5,8 +5,13 @@
 #include "LinuxRoutes.h"
 #include "XServer.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace
@@ -60,6 +65,7 @@ private slots:
     void swayOutputs_data();
     void swayOutputs();
     void x11MonitorOfXvfb();
+    void layoutKeptWhenNothingCanBeAsked();
 };
 
 void TestMonitors::qtScreensInPhysicalPixels()
@@ -130,6 +136,67 @@ void TestMonitors::x11MonitorOfXvfb()
     QCOMPARE(monitors[0].Width, 1600);
     QCOMPARE(monitors[0].Height, 900);
     QVERIFY(!monitors[0].Name.empty());
+}
+
+// A refresh from a timer without a display or a desktop to ask keeps the monitors last listed;
+// one monitor leaves nothing behind.
+void TestMonitors::layoutKeptWhenNothingCanBeAsked()
+{
+    if (!QFile::exists(QStringLiteral("/bin/sh")) || !QFile::exists(QStringLiteral("/bin/cat")))
+        DORVANE_NEEDS(QStringLiteral("/bin/sh and cat"));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    const QString answer = dir.filePath(QStringLiteral("outputs.json"));
+    // sway's swaymsg answering get_outputs with the file, while it is there.
+    const QString swaymsg = bin + QStringLiteral("/swaymsg");
+    QFile program(swaymsg);
+    QVERIFY(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\nexec cat '" + QFile::encodeName(answer) + "'\n");
+    program.close();
+    QVERIFY(QFile::setPermissions(swaymsg, QFile::ReadOwner | QFile::ExeOwner));
+    const auto answerWith = [&answer](const QByteArray& outputs) {
+        QFile file(answer);
+        return file.open(QIODevice::WriteOnly) && file.write(outputs) == outputs.size();
+    };
+    const QByteArray environment[] = {"PATH", "XDG_DATA_HOME", "SWAYSOCK", "DISPLAY",
+                                      "XDG_CURRENT_DESKTOP"};
+    QList<QByteArray> saved;
+    for (const QByteArray& name : environment)
+        saved << qgetenv(name.constData());
+    const auto restore = qScopeGuard([&] {
+        for (int i = 0; i < saved.size(); ++i)
+            qputenv(environment[i].constData(), saved[i]);
+    });
+    qputenv("PATH", QFile::encodeName(bin) + ":/bin");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+    qputenv("SWAYSOCK", "/nowhere");
+    qunsetenv("DISPLAY");
+    qunsetenv("XDG_CURRENT_DESKTOP");
+
+    const QStringList two{"DP-1 -720,-100 1080x1920 @1.5", "HDMI-A-1 0,0 2560x1440 @1 primary"};
+    QVERIFY(answerWith("[" + SwayOutput("DP-1", true, -720, -100, 720, 1280, 1.5, "90") + "," +
+                       SwayOutput("HDMI-A-1", true, 0, 0, 2560, 1440, 1) + "]"));
+    TLinuxDesktop desktop;
+    QCOMPARE(Lines(desktop.DesktopMonitors()), two);
+    QVERIFY(QFileInfo(RememberedMonitorsFile()).isFile());
+    // sway gone, no X server: the layout last listed.
+    QVERIFY(QFile::remove(answer));
+    QCOMPARE(Lines(desktop.DesktopMonitors()), two);
+    // One monitor now: it is listed, and no layout is kept for later.
+    QVERIFY(answerWith("[" + SwayOutput("HDMI-A-1", true, 0, 0, 2560, 1440, 1) + "]"));
+    QCOMPARE(Lines(desktop.DesktopMonitors()), QStringList{"HDMI-A-1 0,0 2560x1440 @1 primary"});
+    QVERIFY(!QFileInfo::exists(RememberedMonitorsFile()));
+    QVERIFY(QFile::remove(answer));
+    QVERIFY(desktop.DesktopMonitors().empty());
+    // A damaged file is no layout.
+    QVERIFY(QDir().mkpath(QFileInfo(RememberedMonitorsFile()).path()));
+    QFile damaged(RememberedMonitorsFile());
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(R"([{"name":"A","width":800,"height":600},{"name":"B","width":-1,"height":9}])");
+    damaged.close();
+    QVERIFY(desktop.DesktopMonitors().empty());
 }
 
 QTEST_MAIN(TestMonitors)
