@@ -92,7 +92,7 @@ void ComposeMonitorScreens(QList<TMonitorScreen>& screens, const QImage& origina
             screen.Screen.format() != QImage::Format_RGB32)
             screen.Screen = UninitializedImage(m.Width, m.Height);
         screen.Calendar = place.Every || i == place.Chosen;
-        ::DrawBackground(screen.Screen, original, tileWallpaper, wallpaperStyle, desktop);
+        DrawBackground(screen.Screen, original, tileWallpaper, wallpaperStyle, desktop);
         // On every monitor the default position counts from each one's own width.
         if (screen.Calendar)
             calendar.DrawOnto(screen.Screen, place.Top,
