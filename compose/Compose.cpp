@@ -131,7 +131,7 @@ void ComposeMonitorScreens(QList<TMonitorScreen>& screens, const QImage& origina
             if (target.size() != QSize(m.Width, m.Height) ||
                 target.format() != QImage::Format_RGB32)
                 target = UninitializedImage(m.Width, m.Height);
-            ::DrawBackground(target, background, tileWallpaper, wallpaperStyle, desktop);
+            DrawBackground(target, background, tileWallpaper, wallpaperStyle, desktop);
             // Written into the picture's header, as the one screen's is.
             if (m.Scale != 1.0) target.setText(kScaleText, QString::number(m.Scale));
             if (screen.Calendar) calendar.DrawOnto(target, place.Top, left, alpha);

@@ -1090,8 +1090,10 @@ void TMainForm::WPImageMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int X, in
             }
         }
         const TMonitor& m = FMonitorScreens[hit].Monitor;
-        // On every monitor the calendar stays on each; a monitor by name would give that up.
-        if (FCalendarMonitor != kEveryMonitor && hit != CalendarMonitor())
+        // On every monitor the calendar stays on each; a monitor by name would give that up. One
+        // without a name cannot be stored: its place counts from the monitor chosen before.
+        if (FCalendarMonitor != kEveryMonitor && hit != CalendarMonitor() &&
+            (m.Primary || !m.Name.empty()))
             ChooseMonitor(m.Primary ? QString() : QString::fromStdString(m.Name));
         const QRect r = MonitorPreviewRect(hit);
         PlaceCalendar(int(std::nearbyint((long double)m.Width / r.width() * (at.x() - r.left()))),
@@ -1163,7 +1165,7 @@ void TMainForm::FillMonitors()
     const QSignalBlocker block(cbMonitor);
     cbMonitor->clear();
     cbMonitor->addItem(Lang.Translate(QStringLiteral("Primary monitor")), QString());
-    // A monitor without a name cannot be stored: the preview reaches it only on every monitor.
+    // A monitor without a name cannot be stored, so it cannot be chosen (only with every one).
     for (const TMonitorScreen& screen : FMonitorScreens)
         if (const TMonitor& m = screen.Monitor; !m.Name.empty())
             cbMonitor->addItem(QStringLiteral("%1 (%2 \u00d7 %3)")

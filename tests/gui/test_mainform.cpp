@@ -1867,6 +1867,10 @@ void TestMainForm::clickPutsCalendarOnMonitor_data()
     QTest::newRow("stored monitor gone, the second clicked")
         << "gap between"
         << "HDMI-9" << 1 << QPointF(0.3, 0.3) << "right" << QList<bool>{false, true};
+    // In the gap between the two, nearer the second: its left edge.
+    QTest::newRow("gap nearer the second")
+        << "gap between"
+        << "-" << 1 << QPointF(-0.05, 0.1) << "right" << QList<bool>{false, true};
 }
 
 void TestMainForm::clickPutsCalendarOnMonitor()
@@ -1893,8 +1897,10 @@ void TestMainForm::clickPutsCalendarOnMonitor()
     // whose place the others take).
     const double pixel = m.Width / r.width() + 1;
     const TMonitor& bound = stored == "*" ? platform.Layout.front() : m;
-    const double left = std::min(at.x() * m.Width, double(bound.Width - form.FCalendar->Width()));
-    const double top = std::min(at.y() * m.Height, double(bound.Height - form.FCalendar->Height()));
+    const double left =
+        std::clamp(at.x() * m.Width, 0.0, double(bound.Width - form.FCalendar->Width()));
+    const double top =
+        std::clamp(at.y() * m.Height, 0.0, double(bound.Height - form.FCalendar->Height()));
     QVERIFY2(std::abs(form.FCalendarLeft - left) <= pixel,
              qPrintable(QString::number(form.FCalendarLeft)));
     QVERIFY2(std::abs(form.FCalendarTop - top) <= pixel,
