@@ -87,6 +87,12 @@ public:
         MonitorFiles = monitors;
     }
     void SetSpannedWallpaper(const std::string& path) override { Spanned = path; }
+    void SetSpannedWallpapers(const std::string& path, const std::string& darkPath) override
+    {
+        Spanned = path;
+        SpannedDark = darkPath;
+    }
+    std::string SpannedDark;
 };
 
 TMonitor Monitor(const char* name, int left, int top, int width, int height, bool primary = false,
@@ -1971,17 +1977,30 @@ void TestMainForm::monitorBoxChoosesMonitor()
 void TestMainForm::setWallpaperGivesEachMonitorTheRefreshsPicture_data()
 {
     QTest::addColumn<TMonitorPictures>("pictures");
-    QTest::newRow("one picture per monitor") << TMonitorPictures::PerMonitor;
-    QTest::newRow("spanned") << TMonitorPictures::Spanned;
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("one picture per monitor") << TMonitorPictures::PerMonitor << false;
+    QTest::newRow("spanned") << TMonitorPictures::Spanned << false;
+    // The desktop keeps a picture of its own for its dark style: a spanned one of it too.
+    QTest::newRow("spanned, dark style") << TMonitorPictures::Spanned << true;
 }
 
 void TestMainForm::setWallpaperGivesEachMonitorTheRefreshsPicture()
 {
     QFETCH(TMonitorPictures, pictures);
+    QFETCH(bool, dark);
     TMonitorPlatform platform;
     platform.Layout = Layout(QStringLiteral("three"));
     platform.Pictures = pictures;
     StorePhoto(platform, FCwd.path());
+    if (dark) {
+        QImage night(300, 200, QImage::Format_RGB32);
+        night.fill(QColor(10, 10, 40));
+        const QString path = FCwd.filePath(QStringLiteral("night.bmp"));
+        QVERIFY(night.save(path, "BMP"));
+        platform.Dark = path.toStdString();
+        platform.Store.Values["Calendar-DarkColors"] = "1";
+        platform.Store.Values["Calendar-DarkCalendarColor"] = "16777215";
+    }
     platform.Store.Values["Calendar-Monitor"] = "portrait";
     platform.Store.Values["CalendarLeft"] = "100";
     platform.Store.Values["CalendarTop"] = "900";
@@ -2012,6 +2031,15 @@ void TestMainForm::setWallpaperGivesEachMonitorTheRefreshsPicture()
         QCOMPARE(spanned.size(), QSize(1080 + 1920 + 2560, 1920));
         QCOMPARE(spanned, SpannedScreen(refresh.Monitors, platform.Desktop)
                               .convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(platform.SpannedDark.empty(), !dark);
+        if (dark) {
+            const QImage spannedDark = file(platform.SpannedDark);
+            QCOMPARE(spannedDark,
+                     SpannedScreen(refresh.Monitors, platform.Desktop, &TMonitorScreen::DarkScreen)
+                         .convertToFormat(QImage::Format_RGB32));
+            QVERIFY(spannedDark != spanned);
+            QFile::remove(QString::fromStdString(platform.SpannedDark));
+        }
     }
     QFile::remove(generated);
 }
