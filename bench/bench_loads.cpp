@@ -26,7 +26,8 @@ struct TShape {
 
 // The shapes that made a linear lookup per value cost minutes: one name repeated, lines with no
 // name, no lines at all, and every line a name of its own; then the other endings, short lines
-// without a name, long lines and a single line as long as the file.
+// without a name, long lines, a single line as long as the file, blank lines between lines
+// of text, and a section on every line.
 const TShape Shapes[] = {
     {"same name", [](qint64) { return QByteArray("1-1=a\n"); }},
     {"equals signs", [](qint64) { return QByteArray("=\n"); }},
@@ -37,6 +38,8 @@ const TShape Shapes[] = {
     {"long lines",
      [](qint64 i) { return QByteArray::number(i) + '=' + QByteArray(4000, 'x') + '\n'; }},
     {"one line", [](qint64 i) { return i == 0 ? QByteArray("a=") : QByteArray(4096, 'x'); }},
+    {"blank and text lines", [](qint64 i) { return QByteArray(i % 2 ? "\n" : "x\n"); }},
+    {"sections", [](qint64) { return QByteArray("[s]\n"); }},
 };
 constexpr int ShapeCount = int(std::size(Shapes));
 
@@ -110,11 +113,16 @@ void BM_Settings16MiB(benchmark::State& state)
     state.SetLabel(shape.Name);
     const QTemporaryDir dir;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
-    const QString path = ShapeFile(dir, shape, "[General]\n");
-    if (!QDir(dir.path()).mkpath(QStringLiteral("dorvane")) ||
-        !QFile::rename(path, dir.filePath(QStringLiteral("dorvane/dorvane.ini"))))
-        std::abort();
+    const QString shaped = ShapeFile(dir, shape, "[General]\n");
+    const QString path = dir.filePath(QStringLiteral("dorvane/dorvane.ini"));
+    if (!QDir(dir.path()).mkpath(QStringLiteral("dorvane"))) std::abort();
     for (auto _ : state) {
+        // Every refresh finds the file as made: the values written would otherwise take it
+        // past the read limit, and later refreshes would time a refused read.
+        state.PauseTiming();
+        QFile::remove(path);
+        if (!QFile::copy(shaped, path)) std::abort();
+        state.ResumeTiming();
         const std::unique_ptr<TDesktopPlatform> desktop = CreateDesktopPlatform();
         {
             const std::unique_ptr<TRegIniFile> key = desktop->OpenKey();

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -66,16 +67,20 @@ QByteArray ReadRegularFile(const QString& fileName, qint64 maxBytes)
                            QStringLiteral("The file is larger than %1 bytes").arg(maxBytes));
     };
     if (file.size() > maxBytes) throw tooLarge();
-    // Read in pieces up to one byte past the limit: a file that grows meanwhile, or one whose
-    // size the system does not tell (files of /proc), is still bounded.
-    QByteArray bytes;
-    char piece[65536];
+    // Read straight into room for the size told and one byte more, growing up to one byte past
+    // the limit: a file that grows meanwhile, or one whose size the system does not tell (files
+    // of /proc), is still bounded, and a large file is not copied piece by piece.
+    QByteArray bytes(std::min(file.size(), maxBytes) + 1, Qt::Uninitialized);
+    qsizetype done = 0;
     for (;;) {
-        const qint64 n = file.read(piece, sizeof piece);
+        if (done == bytes.size())
+            bytes.resize(std::min<qint64>(maxBytes + 1, std::max<qint64>(done * 2, 65536)));
+        const qint64 n = file.read(bytes.data() + done, bytes.size() - done);
         if (n < 0) throw EFOpenError(QFileInfo(fileName).absoluteFilePath(), file.errorString());
         if (n == 0) break;
-        bytes.append(piece, n);
-        if (bytes.size() > maxBytes) throw tooLarge();
+        done += n;
+        if (done > maxBytes) throw tooLarge();
     }
+    bytes.truncate(done);
     return bytes;
 }

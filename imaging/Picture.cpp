@@ -407,7 +407,9 @@ std::optional<QString> PackagePicture(const QString& folder, QSize screen)
 {
     const QDir images(folder + QStringLiteral("/contents/images"));
     if (!images.exists()) return std::nullopt;
-    const QStringList names = images.entryList(QDir::Files, QDir::Name);
+    // FIFOs, devices and links that lead nowhere too: chosen, they are a picture that cannot be
+    // read, which the opener refuses with its reason, not a package with no picture.
+    const QStringList names = images.entryList(QDir::Files | QDir::System, QDir::Name);
     if (names.isEmpty()) return std::nullopt;
     static const QRegularExpression sized(QStringLiteral("^(\\d{1,5})x(\\d{1,5})\\."));
     QList<QSize> sizes;

@@ -24,7 +24,7 @@ public:
     // writer's change is still seen, since every key reads the file afresh.
     struct TLastParse {
         QString FileName;
-        std::shared_ptr<const TText> Text;
+        std::shared_ptr<TText> Text;
     };
     explicit TIniKey(const QString& fileName, std::shared_ptr<TLastParse> last = nullptr);
     ~TIniKey() override;
@@ -46,10 +46,11 @@ private:
     QByteArray Serialised() const;
     bool Store(const QByteArray& data, const QByteArray& old);
     void KeepParse(); // FText is the file now
+    void OwnText();   // FText for this key alone, before it changes
 
     QString FFileName;
     std::shared_ptr<TLastParse> FLast;
-    std::unique_ptr<TText> FText;
+    std::shared_ptr<TText> FText;
     bool FUpdating = false;
     std::string FFailure;
 };

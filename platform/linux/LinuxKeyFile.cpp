@@ -2,8 +2,10 @@
 // a partly written file into place when the disk fills up, and it keeps parsed files in a
 // cache keyed by size and time stamp, which can miss a change made within the same
 // millisecond. So values are read and written here, with the escaping and quoting rules of Qt's
-// INI format so that either side reads the other: the file is read and parsed once per
-// operation (a key object's reads, one write, or one update of several values).
+// INI format so that either side reads the other: the file is read once per operation (a key
+// object's reads, one write, or one update of several values) and parsed only when its bytes
+// differ from those the keys of a refresh last parsed. The parse keeps each line's place in the
+// file's bytes; a write changes the list of places and writes the file out of the two.
 
 #include "LinuxDesktop.h"
 
@@ -15,9 +17,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QStandardPaths>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace
 {
@@ -25,26 +28,46 @@ namespace
 // UTF-8's byte-order mark, which Qt's reader skips at the start of the file.
 const QByteArray kByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
-// One line of the file as a key=value pair, or nothing for a section, comment or blank line.
+// A line of the file, or a run of lines without a key, as its place in the file's bytes: a file of
+// millions of lines costs its bytes and a few words a line, not a string or two each.
 struct TIniLine {
-    QByteArray Raw;
-    bool IsSection = false;
-    bool InGeneral = false; // the line lies in [General] or before any section
-    QString Key;            // unescaped; empty for lines without "="
+    quint32 Start = 0; // in the file's bytes, or in the written text when Written
+    quint32 Size = 0;  // up to the end of its (last) line, without the line ending
+    // A key's line: where its key starts. A run without keys: one past the end of its last line
+    // that is not blank, 0 when every one is blank (a new key goes after that line).
+    quint32 Mark = 0;
+    quint32 KeySize : 27 = 0;  // 0 for a section and a run without keys
+    quint32 IsSection : 1 = 0; // a "[name]" line
+    quint32 InGeneral : 1 = 0; // in [General] or before any section
+    quint32 Escaped : 1 = 0;   // the key holds "%" or "\", which stand for other characters
+    quint32 Written : 1 = 0;   // the text is one this key wrote, not the file's
 
-    // The escaped value of a key's line.
-    QByteArrayView Value() const
-    {
-        const QByteArrayView text = QByteArrayView(Raw).trimmed();
-        return text.sliced(text.indexOf('=') + 1);
-    }
+    bool IsKey() const { return KeySize != 0; }
+    bool IsRun() const { return !IsSection && !IsKey(); }
+    // A line that holds more than blanks, and so whose value, section or comment a new key
+    // follows.
+    bool HasText() const { return IsSection || IsKey() || Mark != 0; }
 };
+static_assert(sizeof(TIniLine) == 16);
 
 } // namespace
 
-// Moved as bytes, as its members are: a file of millions of lines grows and takes a new line in
-// one memory move instead of one move per line.
-Q_DECLARE_TYPEINFO(TIniLine, Q_RELOCATABLE_TYPE);
+// The file as read with its lines, and the lines this key wrote since.
+struct TIniKey::TText {
+    QByteArray Bytes;    // the file as parsed, which the lines point into
+    QByteArray Written;  // the text of the lines written since
+    QByteArray Original; // the file as it is now; empty when there is no file
+    std::vector<TIniLine> Lines;
+
+    QByteArrayView Text(const TIniLine& line) const
+    {
+        return QByteArrayView(line.Written ? Written : Bytes).sliced(line.Start, line.Size);
+    }
+    QByteArrayView Key(const TIniLine& line) const
+    {
+        return Text(line).sliced(line.Mark, line.KeySize);
+    }
+};
 
 namespace
 {
@@ -70,26 +93,62 @@ int HexAt(QByteArrayView text, qsizetype at, int digits)
     return v;
 }
 
-// Keys: "%XX" and "%UXXXX" stand for characters, "\" for "/".
+// The character of an escaped key at `at`, moving `at` past it: "%XX" and "%UXXXX" stand for
+// characters, "\" for "/".
+char16_t NextKeyChar(QByteArrayView key, qsizetype& at)
+{
+    const char c = key[at];
+    int u = -1;
+    if (c == '%' && at + 1 < key.size() && key[at + 1] == 'U' && (u = HexAt(key, at + 2, 4)) >= 0) {
+        at += 6;
+    } else if (c == '%' && (u = HexAt(key, at + 1, 2)) >= 0) {
+        at += 3;
+    } else {
+        ++at;
+        u = c == '\\' ? '/' : uchar(c);
+    }
+    return char16_t(u);
+}
+
+bool HasKeyEscape(QByteArrayView key)
+{
+    return std::any_of(key.begin(), key.end(), [](char c) { return c == '%' || c == '\\'; });
+}
+
 QString UnescapedKey(QByteArrayView key)
 {
     // Most keys hold no escape: each byte is its character.
-    if (!key.contains('%') && !key.contains('\\')) return QString::fromLatin1(key);
+    if (!HasKeyEscape(key)) return QString::fromLatin1(key);
     QString out;
-    for (qsizetype i = 0; i < key.size(); ++i) {
-        const char c = key[i];
-        int u = -1;
-        if (c == '%' && i + 1 < key.size() && key[i + 1] == 'U' &&
-            (u = HexAt(key, i + 2, 4)) >= 0) {
-            i += 5;
-        } else if (c == '%' && (u = HexAt(key, i + 1, 2)) >= 0) {
-            i += 2;
-        } else {
-            u = c == '\\' ? '/' : uchar(c);
-        }
-        out += QChar(char16_t(u));
-    }
+    for (qsizetype i = 0; i < key.size();)
+        out += QChar(NextKeyChar(key, i));
     return out;
+}
+
+// Whether the escaped key stands for `name`, without making a string of it: a read passes over
+// every key of the file.
+bool KeyIs(QByteArrayView key, bool escaped, QStringView name)
+{
+    if (!escaped) return key.size() == name.size() && QLatin1String(key) == name;
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < key.size(); ++k)
+        if (k == name.size() || NextKeyChar(key, i) != name[k]) return false;
+    return k == name.size();
+}
+
+// Whether the line's key is long enough to stand for `name`: each escape stands for one
+// character, other bytes for their own. Most keys of a file are told apart by this alone.
+bool KeyMayBe(const TIniLine& line, QStringView name)
+{
+    return line.Escaped ? line.KeySize >= name.size() : line.KeySize == name.size();
+}
+
+bool IsGeneral(QByteArrayView section)
+{
+    const QLatin1String general("General");
+    if (!HasKeyEscape(section))
+        return QLatin1String(section).compare(general, Qt::CaseInsensitive) == 0;
+    return UnescapedKey(section).compare(general, Qt::CaseInsensitive) == 0;
 }
 
 QByteArray EscapedKey(const QString& key)
@@ -108,50 +167,76 @@ QByteArray EscapedKey(const QString& key)
     return out;
 }
 
-// Splits the file into lines, keeping each line's own bytes for a faithful rewrite. Lines that
-// hold no key and no section next to each other are one entry, blank ones apart from the others
-// (a new key goes after the last line that is not blank): a file of millions of blank lines,
-// comments or lines without a name costs a few entries, not one each.
-QList<TIniLine> ParseIni(QByteArray data)
+bool IsBlank(char c)
 {
-    if (data.startsWith(kByteOrderMark)) data.remove(0, kByteOrderMark.size());
-    QList<TIniLine> lines;
-    bool lastBlank = false;
-    bool inGeneral = true; // keys before any section belong to [General]
-    qsizetype pos = 0;
-    while (pos < data.size()) {
-        qsizetype end = pos;
-        while (end < data.size() && data[end] != '\n' && data[end] != '\r')
-            ++end;
-        qsizetype next = end;
-        if (next < data.size() && data[next] == '\r') ++next;
-        if (next < data.size() && data[next] == '\n') ++next;
-        TIniLine line;
-        line.Raw = data.sliced(pos, end - pos);
-        pos = next;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
-        const QByteArrayView text = QByteArrayView(line.Raw).trimmed();
-        if (text.startsWith('[')) {
-            const qsizetype close = text.indexOf(']');
-            const QString section =
-                UnescapedKey(text.sliced(1, (close < 0 ? text.size() : close) - 1));
-            inGeneral = section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0;
-            line.IsSection = true;
-        } else if (!text.isEmpty() && !text.startsWith(';')) {
-            const qsizetype equals = text.indexOf('=');
-            if (equals > 0) line.Key = UnescapedKey(text.first(equals).trimmed());
+// The length of the line ending at `at`: CR LF, CR or LF.
+qsizetype EndingAt(QByteArrayView data, qsizetype at)
+{
+    if (at >= data.size()) return 0;
+    return data[at] == '\r' && at + 1 < data.size() && data[at + 1] == '\n' ? 2 : 1;
+}
+
+// Splits the file into its lines (ending in CR LF, CR or LF), kept as places in its bytes for a
+// faithful rewrite. Lines that hold no key and no section next to each other are one run: a file
+// of millions of blank lines, comments or lines without a name costs a few entries, not one each.
+std::shared_ptr<TIniKey::TText> ParseIni(QByteArray data)
+{
+    auto text = std::make_shared<TIniKey::TText>();
+    const QByteArrayView d(data);
+    const qsizetype begin = d.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    std::vector<TIniLine>& lines = text->Lines;
+    // At most a line a line ending, and room for a few new keys: no growth by copying.
+    lines.reserve(std::size_t(std::count(d.begin(), d.end(), '\n') +
+                              std::count(d.begin(), d.end(), '\r') + 8));
+    bool inGeneral = true; // keys before any section belong to [General]
+    for (qsizetype pos = begin; pos < d.size();) {
+        qsizetype end = pos;
+        while (end < d.size() && d[end] != '\n' && d[end] != '\r')
+            ++end;
+        qsizetype first = pos, last = end; // the line trimmed
+        while (first < last && IsBlank(d[first]))
+            ++first;
+        while (last > first && IsBlank(d[last - 1]))
+            --last;
+        const QByteArrayView trimmed = d.sliced(first, last - first);
+        TIniLine line;
+        line.Start = quint32(pos);
+        line.Size = quint32(end - pos);
+        if (trimmed.startsWith('[')) {
+            const qsizetype close = trimmed.indexOf(']');
+            inGeneral = IsGeneral(trimmed.sliced(1, (close < 0 ? trimmed.size() : close) - 1));
+            line.IsSection = 1;
+        } else if (!trimmed.isEmpty() && !trimmed.startsWith(';')) {
+            const qsizetype equals = trimmed.indexOf('=');
+            if (equals > 0) {
+                const QByteArrayView key = trimmed.first(equals).trimmed();
+                line.Mark = quint32(first - pos);
+                line.KeySize = quint32(key.size());
+                line.Escaped = HasKeyEscape(key);
+            }
         }
         line.InGeneral = inGeneral;
-        const bool blank = text.isEmpty();
-        if (!line.IsSection && line.Key.isEmpty() && !lines.isEmpty() && !lines.last().IsSection &&
-            lines.last().Key.isEmpty() && lastBlank == blank) {
-            lines.last().Raw.append('\n').append(line.Raw);
-            continue;
+        if (line.IsRun()) {
+            const quint32 mark = trimmed.isEmpty() ? 0 : line.Size + 1;
+            if (!lines.empty() && lines.back().IsRun()) {
+                TIniLine& run = lines.back();
+                run.Size = quint32(end - run.Start);
+                if (mark != 0) run.Mark = run.Size + 1;
+            } else {
+                line.Mark = mark;
+                lines.push_back(line);
+            }
+        } else {
+            lines.push_back(line);
         }
-        lastBlank = blank;
-        lines.append(std::move(line));
+        pos = end + EndingAt(d, end);
     }
-    return lines;
+    text->Bytes = data;
+    text->Original = std::move(data);
+    return text;
 }
 
 bool IsHexDigit(char16_t c)
@@ -318,11 +403,6 @@ QByteArray EscapedValue(QString text)
 
 } // namespace
 
-struct TIniKey::TText {
-    QList<TIniLine> Lines;
-    QByteArray Original; // empty when there is no file
-};
-
 TIniKey::TIniKey(const QString& fileName, std::shared_ptr<TLastParse> last)
     : FFileName(fileName), FLast(std::move(last))
 {
@@ -350,21 +430,33 @@ bool TIniKey::Load()
         }
     }
     if (FLast && FLast->Text && FLast->FileName == FFileName && FLast->Text->Original == content) {
-        FText = std::make_unique<TText>(*FLast->Text); // shares the lines until they change
+        FText = FLast->Text; // shared until this key changes a line
         return true;
     }
-    FText = std::make_unique<TText>();
-    FText->Lines = ParseIni(content);
-    FText->Original = std::move(content);
+    FText = ParseIni(std::move(content));
     KeepParse();
     return true;
 }
 
 void TIniKey::KeepParse()
 {
+    // The text of replaced lines stays until the file is parsed again: a long session's saves
+    // do that now and then.
+    if (FText->Written.size() > (1 << 16)) FText = ParseIni(FText->Original);
     if (!FLast) return;
     FLast->FileName = FFileName;
-    FLast->Text = std::make_shared<const TText>(*FText);
+    FLast->Text = FText;
+}
+
+void TIniKey::OwnText()
+{
+    if (FText.use_count() == 1) return;
+    // The last parse is only a cache: taking it over costs the next key a parse of its own,
+    // a copy would cost memory the size of the lines.
+    if (FLast && FLast->Text == FText && FText.use_count() == 2)
+        FLast->Text.reset();
+    else
+        FText = std::make_shared<TText>(*FText);
 }
 
 std::optional<std::string> TIniKey::ReadRaw(const std::string& name)
@@ -372,16 +464,19 @@ std::optional<std::string> TIniKey::ReadRaw(const std::string& name)
     if (!Load()) return std::nullopt;
     const QString key = LocalText(name);
     if (key.isEmpty()) return std::nullopt;
-    // A later line of the same name wins, as in Qt. A refresh reads some 30 values: a pass over
+    // A later line of the same name wins, as in Qt. A refresh reads some 50 values: a pass over
     // the lines for each costs less than indexing a file of millions of names.
-    const QList<TIniLine>& lines = std::as_const(FText->Lines);
-    qsizetype at = lines.size() - 1;
-    while (at >= 0 && !(lines[at].InGeneral && !lines[at].IsSection && lines[at].Key == key))
-        --at;
-    if (at < 0) return std::nullopt;
-    const std::optional<QString> text = UnescapedValue(lines[at].Value());
-    if (!text) return std::nullopt;
-    return text->toLocal8Bit().toStdString();
+    const TText& text = *FText;
+    for (auto line = text.Lines.crbegin(); line != text.Lines.crend(); ++line) {
+        if (!line->InGeneral || !line->IsKey() || !KeyMayBe(*line, key) ||
+            !KeyIs(text.Key(*line), line->Escaped, key))
+            continue;
+        const QByteArrayView entry = text.Text(*line).trimmed();
+        const std::optional<QString> value = UnescapedValue(entry.sliced(entry.indexOf('=') + 1));
+        if (!value) return std::nullopt;
+        return value->toLocal8Bit().toStdString();
+    }
+    return std::nullopt;
 }
 
 bool TIniKey::WriteRaw(const std::string& name, const std::string& value)
@@ -390,71 +485,110 @@ bool TIniKey::WriteRaw(const std::string& name, const std::string& value)
     // A write of its own builds on the file as it is now; one of an update on the batch.
     if (!FUpdating) FText.reset();
     if (!Load()) return false;
-    QList<TIniLine>& lines = FText->Lines;
+    OwnText();
+    TText& text = *FText;
+    std::vector<TIniLine>& lines = text.Lines;
     const QString key = LocalText(name);
-    const QByteArray entry = EscapedKey(key) + '=' + EscapedValue(LocalText(value));
+    const QByteArray escapedKey = EscapedKey(key);
+    TIniLine entry;
+    entry.Start = quint32(text.Written.size());
+    entry.InGeneral = 1;
+    entry.KeySize = quint32(escapedKey.size());
+    entry.Escaped = HasKeyEscape(escapedKey);
+    entry.Written = 1;
+    text.Written += escapedKey + '=' + EscapedValue(LocalText(value));
+    entry.Size = quint32(text.Written.size() - entry.Start);
 
-    // Replace the value where it stands (dropping repeats), else add it at the end of
-    // [General], else open [General] at the top.
+    // Replace the value where it stands (dropping repeats), else add it after the last line of
+    // [General] that is not blank, else open [General] at the top.
     bool placed = false;
     qsizetype lastInGeneral = -1, generalHeader = -1;
-    qsizetype kept = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        TIniLine& line = lines[i];
-        if (line.IsSection && line.InGeneral && generalHeader < 0) generalHeader = kept;
-        if (line.InGeneral && !line.IsSection && line.Key == key) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        TIniLine line = lines[i];
+        if (line.IsSection && line.InGeneral && generalHeader < 0) generalHeader = qsizetype(kept);
+        if (line.InGeneral && line.IsKey() && KeyMayBe(line, key) &&
+            KeyIs(text.Key(line), line.Escaped, key)) {
             if (placed) continue; // a repeat: dropped
-            line.Raw = entry;
+            line = entry;
             placed = true;
         }
-        if (line.InGeneral && !line.IsSection && !QByteArrayView(line.Raw).trimmed().isEmpty())
-            lastInGeneral = kept;
-        if (kept != i) lines[kept] = std::move(line);
-        ++kept;
+        if (line.InGeneral && !line.IsSection && line.HasText()) lastInGeneral = qsizetype(kept);
+        lines[kept++] = line;
     }
     lines.resize(kept);
     if (!placed) {
-        TIniLine line;
-        line.Raw = entry;
-        line.InGeneral = true;
-        line.Key = key;
         if (lastInGeneral >= 0 || generalHeader >= 0) {
-            lines.insert(std::max(lastInGeneral, generalHeader) + 1, line);
-        } else {
-            TIniLine header;
-            header.Raw = "[General]";
-            header.IsSection = true;
-            header.InGeneral = true;
-            lines.insert(0, header);
-            lines.insert(1, line);
-            if (lines.size() > 2) {
-                lines.insert(2, TIniLine()); // a blank line before the next section
+            std::size_t at = std::size_t(std::max(lastInGeneral, generalHeader)) + 1;
+            TIniLine& before = lines[at - 1];
+            if (before.IsRun() && before.Mark != before.Size + 1) {
+                // After the run's last line that is not blank: its blank lines follow the key.
+                TIniLine blanks = before;
+                const qsizetype end = before.Start + before.Mark - 1;
+                blanks.Start = quint32(end + EndingAt(text.Bytes, end));
+                blanks.Size = before.Start + before.Size - blanks.Start;
+                blanks.Mark = 0;
+                before.Size = before.Mark - 1;
+                lines.insert(lines.begin() + qsizetype(at), blanks);
             }
+            lines.insert(lines.begin() + qsizetype(at), entry);
+        } else {
+            const bool others = !lines.empty();
+            TIniLine header;
+            header.Start = quint32(text.Written.size());
+            text.Written += "[General]";
+            header.Size = quint32(text.Written.size() - header.Start);
+            header.IsSection = 1;
+            header.InGeneral = 1;
+            header.Written = 1;
+            TIniLine blank; // before the next section
+            blank.Written = 1;
+            lines.insert(lines.begin(), {header, entry});
+            if (others) lines.insert(lines.begin() + 2, blank);
         }
     }
     if (FUpdating) return true; // the whole batch goes to the file at EndUpdate
     QByteArray data = Serialised();
-    if (!Store(data, FText->Original)) {
+    if (!Store(data, text.Original)) {
         FText.reset();
         return false;
     }
     // The lines are the file now: the reads after the write need no second parse.
-    FText->Original = std::move(data);
+    text.Original = std::move(data);
     KeepParse();
     return true;
 }
 
 QByteArray TIniKey::Serialised() const
 {
+    const TText& text = *FText;
     // The byte-order mark the reading skipped stays: a second one is part of the first line,
     // which dropping the first would turn into a section.
-    QByteArray data = FText->Original.startsWith(kByteOrderMark) ? kByteOrderMark : QByteArray();
+    QByteArray data = text.Bytes.startsWith(kByteOrderMark) ? kByteOrderMark : QByteArray();
     qsizetype size = data.size();
-    for (const TIniLine& line : FText->Lines)
-        size += line.Raw.size() + 1;
+    for (const TIniLine& line : text.Lines)
+        size += line.Size + 1;
     data.reserve(size);
-    for (const TIniLine& line : FText->Lines)
-        data.append(line.Raw).append('\n');
+    // Every line ends in LF. Lines next to each other in the file go as one piece.
+    const std::vector<TIniLine>& lines = text.Lines;
+    for (std::size_t i = 0; i < lines.size();) {
+        if (lines[i].Written) {
+            data.append(text.Text(lines[i++])).append('\n');
+            continue;
+        }
+        const qsizetype start = lines[i].Start;
+        qsizetype end = start + lines[i].Size;
+        for (++i; i < lines.size() && !lines[i].Written &&
+                  lines[i].Start == end + EndingAt(text.Bytes, end);
+             ++i)
+            end = lines[i].Start + lines[i].Size;
+        QByteArrayView piece = QByteArrayView(text.Bytes).sliced(start, end - start);
+        for (qsizetype cr; (cr = piece.indexOf('\r')) >= 0;) {
+            data.append(piece.first(cr)).append('\n');
+            piece = piece.sliced(cr + EndingAt(piece, cr));
+        }
+        data.append(piece).append('\n');
+    }
     return data;
 }
 
@@ -475,6 +609,7 @@ bool TIniKey::EndUpdate()
     QByteArray data = Serialised();
     const bool stored = Store(data, FText->Original);
     if (stored) {
+        OwnText(); // an update that wrote nothing still shares the last parse
         FText->Original = std::move(data);
         KeepParse();
     }

@@ -151,6 +151,8 @@ private slots:
     void withoutDisplayFollowsDesktopScale();
     void svgOriginal();
     void unreadableOriginalTellsAndRecovers();
+    void pictureOfAnyKindThatCannotBeReadEndsRefresh_data();
+    void pictureOfAnyKindThatCannotBeReadEndsRefresh();
     void desktopRefusingFails();
     void failureWithDisplayWaitsOnNoOne();
     void noBusOfItsOwnForTheDisplay();
@@ -645,6 +647,51 @@ void TestGenerate::unreadableOriginalTellsAndRecovers()
     QCOMPARE(RunSilent(), QByteArray());
     QCOMPARE(Key().value("Original-Wallpaper").toString(), good);
     QCOMPARE(FehCalls().size(), 1);
+}
+
+void TestGenerate::pictureOfAnyKindThatCannotBeReadEndsRefresh_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a link to a device") << "device";
+    QTest::newRow("a link in a loop") << "loop";
+    QTest::newRow("a link to nowhere") << "nowhere";
+    QTest::newRow("a slideshow showing a FIFO") << "slideshow";
+    QTest::newRow("a package whose picture is a FIFO") << "package";
+}
+
+// Whatever the picture is, one that cannot be read ends the refresh with one line naming the
+// file and why, and exit 1: never a plain wallpaper as if there were none, never a wait.
+void TestGenerate::pictureOfAnyKindThatCannotBeReadEndsRefresh()
+{
+    QFETCH(QString, kind);
+    const QString fifo = FDir.filePath(QStringLiteral("home/Next/contents/images/1920x1080.png"));
+    QVERIFY(QDir().mkpath(QFileInfo(fifo).path()));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QString picture = FDir.filePath(QStringLiteral("home/picture.png"));
+    QString named = picture; // the file the line names
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(picture).constData(), 0600), 0);
+    if (kind == QLatin1String("device")) QVERIFY(QFile::link(QStringLiteral("/dev/zero"), picture));
+    if (kind == QLatin1String("loop")) QVERIFY(QFile::link(picture, picture));
+    if (kind == QLatin1String("nowhere"))
+        QVERIFY(QFile::link(FDir.filePath(QStringLiteral("home/gone.png")), picture));
+    if (kind == QLatin1String("slideshow")) {
+        picture = FDir.filePath(QStringLiteral("home/timed.xml"));
+        WriteFile(picture, "<background><static><duration>60</duration><file>Next/contents/"
+                           "images/1920x1080.png</file></static></background>");
+        named = fifo;
+    }
+    if (kind == QLatin1String("package")) {
+        picture = FDir.filePath(QStringLiteral("home/Next"));
+        named = fifo;
+    }
+    Key().setValue("Wallpaper", picture);
+    const QByteArray err = RunSilent(1);
+    QCOMPARE(err.count('\n'), 1);
+    QVERIFY2(err.startsWith("Cannot open file \"" + named.toLocal8Bit() + "\". "), err.constData());
+    QVERIFY(!QFile::exists(Generated()));
+    QCOMPARE(FehCalls(), QStringList());
 }
 
 // The desktop not taking the picture ends the refresh with its reason and a failure.

@@ -10,6 +10,7 @@
 #include <QSettings>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -43,6 +44,35 @@ void AnyFileReadsAndKeepsValues(const QByteArray& input)
             Broken("a write changed another value:", QString::fromLatin1(Names[i]));
     if (TIniKey(path).ReadRaw("Holiday") != std::optional<std::string>("3"))
         Broken("the written value did not read back");
+}
+
+// The keys of one refresh share a parse of the file: they read and write what keys of their
+// own, each parsing the file afresh, read and write.
+void SharedParseAsFreshKeys(const QByteArray& input)
+{
+    const QString shared = WriteScratch(QStringLiteral("shared.ini"), input);
+    const QString fresh = WriteScratch(QStringLiteral("fresh.ini"), input);
+    const auto last = std::make_shared<TIniKey::TLastParse>();
+    const auto step = [&](const std::function<void(TIniKey&)>& change) {
+        TIniKey ours(shared, last), theirs(fresh);
+        change(ours);
+        change(theirs);
+        for (const char* name : Names)
+            if (ours.ReadRaw(name) != theirs.ReadRaw(name))
+                Broken("a shared parse read another value:", QString::fromLatin1(name));
+    };
+    step([](TIniKey&) {});
+    step([](TIniKey& key) { key.WriteString("Wallpaper", "/a"); });
+    step([](TIniKey& key) {
+        key.BeginUpdate();
+        key.WriteString("Holiday", "4");
+        key.WriteString("Calendar-Font", "x");
+        key.WriteString("Wallpaper", "/b");
+        key.EndUpdate();
+    });
+    QFile a(shared), b(fresh);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll())
+        Broken("a shared parse wrote another file");
 }
 
 void TextsRoundTrip(const QByteArray& input)
@@ -101,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     AnyFileReadsAndKeepsValues(input);
+    SharedParseAsFreshKeys(input);
     TextsRoundTrip(input);
     return 0;
 }

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QtEndian>
 
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,10 @@ private slots:
     void closestSize_data();
     void closestSize();
     void kdePackage();
+    void slideshowsAndPackagesOpenOnlyRegularFiles_data();
+    void slideshowsAndPackagesOpenOnlyRegularFiles();
+    void uncompressedPicturesBeyondTheFile_data();
+    void uncompressedPicturesBeyondTheFile();
     void jpegXl();
 
 private:
@@ -416,6 +421,87 @@ void TestPicture::kdePackage()
     QCOMPARE(LoadOriginalPicture(package, QSize(1920, 1080), 0).pixel(1, 1), qRgb(10, 0, 0));
     // A folder that is no package stays a missing picture: the desktop colour.
     QCOMPARE(LoadOriginalPicture(FDir->path(), QSize(4, 4), 0x00FF00).pixel(1, 1), qRgb(0, 255, 0));
+}
+
+void TestPicture::slideshowsAndPackagesOpenOnlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");   // "slideshow" or "package"
+    QTest::addColumn<QString>("target"); // what it names
+    for (const char* kind : {"slideshow", "package"})
+        for (const char* target : {"a FIFO", "a device", "a link to nowhere", "a link in a loop"})
+            QTest::addRow("%s naming %s", kind, target) << kind << target;
+}
+
+// A slideshow's or a package's picture goes through the same opener as the picture itself: a
+// FIFO, a device or a link that leads nowhere is refused with its reason, never waited on,
+// never a plain wallpaper.
+void TestPicture::slideshowsAndPackagesOpenOnlyRegularFiles()
+{
+    if (!tests::HasSpecialFiles) QSKIP("no FIFOs, devices or links here");
+    QFETCH(QString, kind);
+    QFETCH(QString, target);
+    const bool package = kind == QLatin1String("package");
+    const QString folder =
+        package ? FDir->filePath(QStringLiteral("Next/contents/images")) : FDir->path();
+    QVERIFY(QDir().mkpath(folder));
+    const QString named = folder + QStringLiteral("/1920x1080.png");
+    if (target == QLatin1String("a FIFO")) QVERIFY(tests::MakeFifo(named));
+    if (target == QLatin1String("a device")) QVERIFY(QFile::link(tests::EndlessDevice(), named));
+    if (target == QLatin1String("a link to nowhere"))
+        QVERIFY(QFile::link(FDir->filePath(QStringLiteral("gone.png")), named));
+    if (target == QLatin1String("a link in a loop")) QVERIFY(QFile::link(named, named));
+    QString path = FDir->filePath(QStringLiteral("Next"));
+    if (!package) {
+        path = FDir->filePath(QStringLiteral("timed.xml"));
+        WriteFile(path, "<background><static><duration>10</duration><file>1920x1080.png</file>"
+                        "</static></background>");
+    }
+    QVERIFY(OriginalPictureExists(path, QSize(1920, 1080)));
+    try {
+        LoadOriginalPicture(path, QSize(1920, 1080), 0);
+        QFAIL("the picture loaded");
+    } catch (const EFOpenError& e) {
+        QVERIFY2(
+            e.Text().startsWith(
+                QStringLiteral("Cannot open file \"%1\". ").arg(QDir::toNativeSeparators(named))),
+            qPrintable(e.Text()));
+    }
+}
+
+void TestPicture::uncompressedPicturesBeyondTheFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray some(64, '\x55');
+    QTest::newRow("PPM, 16000 x 16000") << QByteArray("P6\n16000 16000\n255\n") + some;
+    QTest::newRow("PPM as text") << QByteArray("P3\n10000 10000\n255\n") + "1 2 3 4 5 6\n";
+    QTest::newRow("PGM, 30000 x 30000") << QByteArray("P5\n30000 30000\n255\n") + some;
+    QTest::newRow("PBM, 60000 x 60000") << QByteArray("P4\n60000 60000\n") + some;
+    QTest::newRow("PPM, 400 x 400 cut short")
+        << QByteArray("P6\n400 400\n255\n") + some.repeated(10);
+    {
+        // A 16 x 16 icon whose picture claims 8000 x 8000 pixels (its height counts the mask),
+        // listed as of the largest size, which leaves the size to the picture.
+        QImage small(16, 16, QImage::Format_ARGB32);
+        small.fill(qRgb(1, 2, 3));
+        QByteArray icon;
+        QBuffer buffer(&icon);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && small.save(&buffer, "ICO"));
+        const qsizetype at = qFromLittleEndian<quint32>(icon.constData() + 18);
+        qToLittleEndian<qint32>(8000, icon.data() + at + 4);
+        qToLittleEndian<qint32>(16000, icon.data() + at + 8);
+        icon[6] = icon[7] = 0;
+        QTest::newRow("icon of 8000 x 8000") << icon;
+    }
+}
+
+// A picture of a format without compression that claims more pixels than its file holds is
+// refused, never a wallpaper of garbage where the file ends.
+void TestPicture::uncompressedPicturesBeyondTheFile()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = FDir->filePath(QStringLiteral("claim"));
+    WriteFile(path, bytes);
+    QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, LoadPicture(path, QSize(1920, 1080)));
 }
 
 void TestPicture::jpegXl()

@@ -53,6 +53,8 @@ private slots:
     void valuesOfOtherKinds();
     void writeKeepsOtherValues_data();
     void writeKeepsOtherValues();
+    void writeKeepsOtherLinesAsTheyAre_data();
+    void writeKeepsOtherLinesAsTheyAre();
     void unreadableFileGivesDefaults();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
@@ -245,6 +247,58 @@ void TestIniKey::writeKeepsOtherValues()
     QCOMPARE(seen, expected);
 }
 
+void TestIniKey::writeKeepsOtherLinesAsTheyAre_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after"); // with CalendarTop=40 written
+    QTest::newRow("comments and lines without a name")
+        << QByteArray("; mine\n# other\n[General]\nHoliday=6\nstray text\n[Other]\nKeep = 1 ; c\n")
+        << QByteArray("; mine\n# other\n[General]\nHoliday=6\nstray text\nCalendarTop=40\n"
+                      "[Other]\nKeep = 1 ; c\n");
+    QTest::newRow("blank lines before the next section stay after the new value")
+        << QByteArray("[General]\nHoliday=6\n; note\n\n \t\n[Other]\nK=1")
+        << QByteArray("[General]\nHoliday=6\n; note\nCalendarTop=40\n\n \t\n[Other]\nK=1\n");
+    QTest::newRow("replaced where it stands, repeats dropped, another case kept")
+        << QByteArray("[General]\n  CalendarTop =1\n; between\ncalendartop=2\nCalendarTop=3\nA=b\n")
+        << QByteArray("[General]\nCalendarTop=40\n; between\ncalendartop=2\nA=b\n");
+    QTest::newRow("a name with escapes") << QByteArray("[General]\nCalendar%54op=1\nX%U0041=2\n")
+                                         << QByteArray("[General]\nCalendarTop=40\nX%U0041=2\n");
+    QTest::newRow("General in another case and escaped")
+        << QByteArray("[general]\nA=1\n[Other]\nB=2\n[%47eneral]\nC=3\n\n")
+        << QByteArray("[general]\nA=1\n[Other]\nB=2\n[%47eneral]\nC=3\nCalendarTop=40\n\n");
+    QTest::newRow("only after General's header")
+        << QByteArray("A=1\n[Other]\nB=2\n[General]\n\n[Third]\n")
+        << QByteArray("A=1\n[Other]\nB=2\n[General]\nCalendarTop=40\n\n[Third]\n");
+    QTest::newRow("General opened at the top") << QByteArray("\n[Other]\nCalendarTop=7\n")
+                                               << QByteArray("[General]\nCalendarTop=40\n\n\n"
+                                                             "[Other]\nCalendarTop=7\n");
+    // Each line ends in LF after a write, as Qt writes the file.
+    QTest::newRow("CR LF and CR endings")
+        << QByteArray("; a\r\n[General]\r\nHoliday=6\r\n\r\n[Other]\rK=1\r")
+        << QByteArray("; a\n[General]\nHoliday=6\nCalendarTop=40\n\n[Other]\nK=1\n");
+}
+
+// Lines the program does not own stay as they are, byte for byte, and a new value goes after
+// the last line of [General] that is not blank.
+void TestIniKey::writeKeepsOtherLinesAsTheyAre()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    WriteAll(FIni, before);
+    QVERIFY(TIniKey(FIni).WriteInteger("CalendarTop", 40));
+    QCOMPARE(ReadAll(FIni), after);
+    // A batch of one write to a file read before gives the same.
+    WriteAll(FIni, before);
+    const auto last = std::make_shared<TIniKey::TLastParse>();
+    QCOMPARE(TIniKey(FIni, last).ReadInteger("Holiday", 6), 6);
+    TIniKey key(FIni, last);
+    QVERIFY(key.BeginUpdate());
+    QVERIFY(key.WriteInteger("CalendarTop", 40));
+    QCOMPARE(key.ReadInteger("CalendarTop", 0), 40);
+    QVERIFY(key.EndUpdate());
+    QCOMPARE(ReadAll(FIni), after);
+}
+
 // Binary rubbish in the file: every value reads as its default.
 void TestIniKey::unreadableFileGivesDefaults()
 {
@@ -318,6 +372,11 @@ void TestIniKey::failureNamesFileStepAndReason_data()
                                               << "Cannot open file \"<file>\". Permission denied";
     QTest::newRow("full disk") << "size limit"
                                << "Cannot create file \"<file>\". File too large";
+    // The settings are the user's own file: a link put at its name is not written through.
+    QTest::newRow("a link at the file's name")
+        << "link"
+        << "Cannot create file \"<file>\". The name is a symbolic link, which Dorvane does not "
+           "write through";
     QTest::newRow("written") << "none"
                              << "";
 }
@@ -338,6 +397,12 @@ void TestIniKey::failureNamesFileStepAndReason()
         // A folder to be locked stays root's: the tester could still write one of its own.
         if (setup != QLatin1String("lock folder")) QVERIFY(tests::GiveToTester(folder));
         QVERIFY(tests::GiveToTester(FIni));
+    }
+    const QString linked = FDir->filePath(QStringLiteral("notes.txt"));
+    if (setup == QLatin1String("link")) {
+        WriteAll(linked, "the user's notes");
+        QVERIFY(tests::GiveToTester(linked)); // the tester could write it: only the link stops it
+        QVERIFY(QFile::remove(FIni) && QFile::link(linked, FIni));
     }
     std::optional<tests::TLockedFolder> lock;
     if (setup == QLatin1String("lock folder")) QVERIFY(lock.emplace(folder).Ok());
@@ -361,6 +426,10 @@ void TestIniKey::failureNamesFileStepAndReason()
              QString(expected)
                  .replace(QStringLiteral("<file>"), QDir::toNativeSeparators(FIni))
                  .replace(QStringLiteral("<folder>"), QDir::toNativeSeparators(folder)));
+    if (setup == QLatin1String("link")) {
+        QCOMPARE(ReadAll(linked), QByteArray("the user's notes"));
+        QCOMPARE(QFileInfo(FIni).symLinkTarget(), linked);
+    }
 }
 
 // The writes of one update (a whole save) reach the file together; an update that fails part-way
