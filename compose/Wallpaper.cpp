@@ -283,13 +283,13 @@ void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QS
         check(key->BeginUpdate(), "Wallpaper");
         check(key->WriteString("Wallpaper", generatedPath.toLocal8Bit().toStdString()),
               "Wallpaper");
-        check(key->WriteString("Original-Wallpaper", originalPath.toLocal8Bit().toStdString()),
+        check(key->WritePath("Original-Wallpaper", originalPath.toLocal8Bit().toStdString()),
               "Original-Wallpaper");
         check(key->WriteInteger("TileWallpaper", tileWallpaper), "TileWallpaper");
         check(key->WriteInteger("WallpaperStyle", wallpaperStyle), "WallpaperStyle");
         if (dark)
-            check(key->WriteString("Original-Wallpaper-Dark",
-                                   dark->OriginalPath.toLocal8Bit().toStdString()),
+            check(key->WritePath("Original-Wallpaper-Dark",
+                                 dark->OriginalPath.toLocal8Bit().toStdString()),
                   "Original-Wallpaper-Dark");
         check(key->EndUpdate(), "Wallpaper");
     }

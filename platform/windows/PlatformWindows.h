@@ -29,6 +29,8 @@ public:
 
     std::optional<std::string> ReadRaw(const std::string& name) override;
     bool WriteRaw(const std::string& name, const std::string& value) override;
+    // With every "/" turned into "\\".
+    bool WritePath(const std::string& name, const std::string& path) override;
 
 private:
     HKEY FKey = nullptr;
