@@ -9,6 +9,8 @@
 #include "PublicHolidays.h"
 #include "Wallpaper.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <exception>
 
@@ -74,6 +76,13 @@ std::vector<TMonitor> MonitorsOf(TDesktopPlatform& platform)
 }
 
 } // namespace
+
+QString TComposeError::LogText() const
+{
+    if (Picture.isEmpty()) return Text;
+    return QStringLiteral("%1: %2 (%3)")
+        .arg(Text, QDir::toNativeSeparators(Picture), UnreadablePictureReason(Picture));
+}
 
 int CalendarMonitorIndex(const std::vector<TMonitor>& monitors, const QString& chosen)
 {
