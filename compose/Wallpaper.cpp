@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QRect>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdlib>
@@ -202,8 +203,14 @@ QString GeneratedWallpaperPath(const QString& programFolder, const QString& data
     const QString beside = QDir(programFolder).filePath(name);
     // A folder someone else may write could hold a link planted as "dorvane.bmp", or get one
     // between two refreshes: only the user's (or the system's) own folder holds the picture.
+    // Whether a file can be made there is found by making one: Windows keeps who may write in a
+    // folder's access list, which a folder's attributes (all that Qt reads) do not tell.
+    const auto canCreate = [&] {
+        QTemporaryFile probe(QDir(programFolder).filePath(QStringLiteral("dorvane-XXXXXX.tmp")));
+        return probe.open();
+    };
     const bool writable = FolderIsUsersAlone(QFile::encodeName(programFolder).toStdString()) &&
-                          (QFileInfo(programFolder).isWritable() || QFileInfo(beside).isWritable());
+                          (canCreate() || QFileInfo(beside).isWritable());
     return QDir::toNativeSeparators(
         writable ? beside : QDir(dataHome).filePath(QStringLiteral("dorvane/") + name));
 }
