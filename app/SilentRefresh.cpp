@@ -3,19 +3,22 @@
 #include "Compose.h"
 #include "Desktop.h"
 #include "Errors.h"
+#include "SilentLog.h"
 #include "Wallpaper.h"
 
 #include <cstdio>
 #include <exception>
 
-int RunSilent(TDesktopPlatform& platform, const QString& sizeNote)
+int RunSilent(TDesktopPlatform& platform, const QString& sizeNote, const QString& logPath)
 {
     // Started from a log-on script or a timer, standard error is the session's log: each step
-    // that stops the refresh leaves one line there, and a desktop notification where the
-    // desktop takes one without waiting on anyone.
-    const auto tell = [](const QString& text) {
+    // that stops the refresh leaves one line there (and in the program's own log, for a system
+    // whose GUI programs have none), and a desktop notification where the desktop takes one
+    // without waiting on anyone.
+    const auto tell = [&logPath](const QString& text) {
         const QByteArray line = text.toLocal8Bit();
         std::fprintf(stderr, "%s\n", line.constData());
+        if (!logPath.isEmpty()) AppendSilentLog(logPath, text);
         NotifyWithoutWaiting(line.toStdString());
     };
     // A wallpaper is only set when everything it is made of was read and composed.

@@ -11,5 +11,7 @@ class TDesktopPlatform;
 // The silent refresh, once the application object exists: the composition, then "Set
 // Wallpaper" when Autorun is ticked. Never asks, never shows an error, never saves settings.
 // Returns the process exit code: 0, or 1 when a step failed. sizeNote, when not empty, is
-// printed on standard error before a wallpaper is written: the screen's size was a guess.
-int RunSilent(TDesktopPlatform& platform, const QString& sizeNote = QString());
+// printed on standard error before a wallpaper is written: the screen's size was a guess. Every
+// line told is also appended to the log file logPath when one is given (AppendSilentLog).
+int RunSilent(TDesktopPlatform& platform, const QString& sizeNote = QString(),
+              const QString& logPath = QString());

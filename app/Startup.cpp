@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "BmpWriter.h"
+#include "SilentLog.h"
 #include "SilentRefresh.h"
 #include "Wallpaper.h"
 #include "uMain.h"
@@ -116,8 +117,11 @@ int RunDorvane(int argc, char** argv)
     // waits on a person where the desktop can be told otherwise: run by a timer, a box nobody
     // closes would keep the refresh from ever ending.
     const bool windows = ShowsWindows();
-    platform->Inform = [windows, silent](const std::string& text) {
+    // The silent refresh's log, beside the picture it writes.
+    const QString log = silent ? SilentLogPath(GeneratedWallpaperPath()) : QString();
+    platform->Inform = [windows, silent, &log](const std::string& text) {
         if (silent || !windows) std::fprintf(stderr, "%s\n", text.c_str());
+        if (silent) AppendSilentLog(log, QString::fromLocal8Bit(text.c_str()));
         if (silent && NotifyWithoutWaiting(text)) return;
         if (windows)
             QMessageBox::information(nullptr, Lang.Translate(QStringLiteral("Information")),
@@ -145,21 +149,23 @@ int RunDorvane(int argc, char** argv)
                 std::optional<double> scale = platform->ScreenScale();
                 if (!scale) scale = RememberedScreenScale(generated);
                 TRememberedScreen remembered(*platform, *screen, scale);
-                return RunSilent(remembered);
+                return RunSilent(remembered, QString(), log);
             }
             // A last wallpaper that is no whole picture of a screen's size (cut short, or a
             // header claiming a giant) must not set the size of every later one; the user
             // should learn why the calendar may sit off the visible part.
             if (hadWallpaper) {
                 const TScreenSize guess = platform->PrimaryScreenSize();
-                return RunSilent(*platform, QStringLiteral("\"%1\" is no whole picture of a "
-                                                           "screen's size; composing at %2 x %3.")
-                                                .arg(generated)
-                                                .arg(guess.Width)
-                                                .arg(guess.Height));
+                return RunSilent(*platform,
+                                 QStringLiteral("\"%1\" is no whole picture of a "
+                                                "screen's size; composing at %2 x %3.")
+                                     .arg(generated)
+                                     .arg(guess.Width)
+                                     .arg(guess.Height),
+                                 log);
             }
         }
-        return RunSilent(*platform);
+        return RunSilent(*platform, QString(), log);
     }
 
     TMainForm mainForm(*platform);

@@ -4,7 +4,10 @@
 
 #include <libical/ical.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QMultiMap>
 
@@ -38,6 +41,20 @@ QDate LocalStartDay(const icaltimetype& t, const QTimeZone& zone)
     return QDateTime::fromSecsSinceEpoch(qint64(utc), zone).date();
 }
 
+// The zone database's zone of that name. Where the program brings libical's zone files of its
+// own (the Windows build: Windows has none that libical reads), they are the "zoneinfo" folder
+// beside the program.
+icaltimezone* DatabaseZone(const char* name)
+{
+    static bool folderSet = false;
+    if (!folderSet && QCoreApplication::instance()) {
+        folderSet = true;
+        const QString own = QCoreApplication::applicationDirPath() + QStringLiteral("/zoneinfo");
+        if (QFileInfo(own).isDir()) set_zone_directory(QFile::encodeName(own).constData());
+    }
+    return icaltimezone_get_builtin_timezone(name);
+}
+
 // A time of a property with its TZID resolved: from the file's own VTIMEZONE, else the zone
 // database's of that name; UTC and floating times stay as they are.
 icaltimetype WithZone(icaltimetype t, icalproperty* property, icalcomponent* event)
@@ -49,7 +66,7 @@ icaltimetype WithZone(icaltimetype t, icalproperty* property, icalcomponent* eve
     icaltimezone* zone = nullptr;
     if (icalcomponent* calendar = icalcomponent_get_parent(event))
         zone = icalcomponent_get_timezone(calendar, name);
-    if (zone == nullptr) zone = icaltimezone_get_builtin_timezone(name);
+    if (zone == nullptr) zone = DatabaseZone(name);
     t.zone = zone;
     return t;
 }

@@ -21,6 +21,8 @@ set(ENV{PKG_CONFIG_PATH} "")
 
 # Self-contained executables: no mingw run-time DLLs to copy next to them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# A release program is handed out without its debug sections (about half its size).
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 
 find_program(DORVANE_WINE NAMES wine wine64)
 if(DORVANE_WINE)

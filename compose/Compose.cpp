@@ -9,6 +9,7 @@
 #include "PublicHolidays.h"
 #include "Wallpaper.h"
 
+#include <QDir>
 #include <QMap>
 
 #include <algorithm>
@@ -99,6 +100,13 @@ std::vector<TMonitor> MonitorsOf(TDesktopPlatform& platform)
 }
 
 } // namespace
+
+QString TComposeError::LogText() const
+{
+    if (Picture.isEmpty()) return Text;
+    return QStringLiteral("%1: %2 (%3)")
+        .arg(Text, QDir::toNativeSeparators(Picture), UnreadablePictureReason(Picture));
+}
 
 int CalendarMonitorIndex(const std::vector<TMonitor>& monitors, const QString& chosen)
 {

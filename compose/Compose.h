@@ -15,14 +15,11 @@
 class TDesktopPlatform;
 
 // A step that failed: the text the window's error box shows, and for a picture that is no
-// picture, its file, which the session's log also wants.
+// picture, its file and why it was turned down, which the session's log also wants.
 struct TComposeError {
     QString Text;
     QString Picture;
-    QString LogText() const
-    {
-        return Picture.isEmpty() ? Text : Text + QStringLiteral(": ") + Picture;
-    }
+    QString LogText() const;
 };
 
 struct TComposition {

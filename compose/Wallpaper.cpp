@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QRect>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdlib>
@@ -202,8 +203,14 @@ QString GeneratedWallpaperPath(const QString& programFolder, const QString& data
     const QString beside = QDir(programFolder).filePath(name);
     // A folder someone else may write could hold a link planted as "dorvane.bmp", or get one
     // between two refreshes: only the user's (or the system's) own folder holds the picture.
+    // Whether a file can be made there is found by making one: Windows keeps who may write in a
+    // folder's access list, which a folder's attributes (all that Qt reads) do not tell.
+    const auto canCreate = [&] {
+        QTemporaryFile probe(QDir(programFolder).filePath(QStringLiteral("dorvane-XXXXXX.tmp")));
+        return probe.open();
+    };
     const bool writable = FolderIsUsersAlone(QFile::encodeName(programFolder).toStdString()) &&
-                          (QFileInfo(programFolder).isWritable() || QFileInfo(beside).isWritable());
+                          (canCreate() || QFileInfo(beside).isWritable());
     return QDir::toNativeSeparators(
         writable ? beside : QDir(dataHome).filePath(QStringLiteral("dorvane/") + name));
 }
@@ -294,13 +301,13 @@ void ApplyWallpaper(const QImage& screen, const QString& generatedPath, const QS
         check(key->BeginUpdate(), "Wallpaper");
         check(key->WriteString("Wallpaper", generatedPath.toLocal8Bit().toStdString()),
               "Wallpaper");
-        check(key->WriteString("Original-Wallpaper", originalPath.toLocal8Bit().toStdString()),
+        check(key->WritePath("Original-Wallpaper", originalPath.toLocal8Bit().toStdString()),
               "Original-Wallpaper");
         check(key->WriteInteger("TileWallpaper", tileWallpaper), "TileWallpaper");
         check(key->WriteInteger("WallpaperStyle", wallpaperStyle), "WallpaperStyle");
         if (dark)
-            check(key->WriteString("Original-Wallpaper-Dark",
-                                   dark->OriginalPath.toLocal8Bit().toStdString()),
+            check(key->WritePath("Original-Wallpaper-Dark",
+                                 dark->OriginalPath.toLocal8Bit().toStdString()),
                   "Original-Wallpaper-Dark");
         // Each monitor's own original, for the next refresh's bookkeeping; one kept before
         // that is no longer its own becomes the common one.

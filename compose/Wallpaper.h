@@ -60,7 +60,8 @@ void ComposeScreen(QImage& screen, const QImage& original, TBMPCalendar& calenda
 // writable, or a "dorvane.bmp" there is), as for a build folder or a portable copy; otherwise,
 // as for an installed program, in dorvane/ under the user's data folder.
 QString GeneratedWallpaperPath(const QString& programFolder, const QString& dataHome);
-// The same for the running program and the user's XDG_DATA_HOME.
+// The same for the running program and the user's data folder (XDG_DATA_HOME; on Windows the
+// local application data folder, %LOCALAPPDATA%).
 QString GeneratedWallpaperPath();
 
 // The picture for the desktop's dark style where the user keeps a dark original: its screen

@@ -105,11 +105,21 @@ std::optional<QImage> ReadJpegXl(const QByteArray& bytes)
     }
 }
 
+bool JpegXlReadable()
+{
+    return JxlDecoderApi() != nullptr;
+}
+
 #else
 
 std::optional<QImage> ReadJpegXl(const QByteArray&)
 {
     return std::nullopt;
+}
+
+bool JpegXlReadable()
+{
+    return false;
 }
 
 #endif

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -445,4 +446,56 @@ int ClosestSize(const QList<QSize>& sizes, QSize screen)
         }
     }
     return best;
+}
+
+namespace
+{
+
+// Qt's name of the picture kinds that FormatByContent leaves to the readers' own guessing ("jxl":
+// read through libjxl); empty for none of them.
+QByteArray OtherFormatByContent(QByteArrayView head)
+{
+    if (IsJpegXl(head.toByteArray())) return "jxl";
+    if (head.startsWith("\x1F\x8B")) return "svg"; // gzip: of pictures, only a packed drawing
+    if (head.size() >= 12 && head.sliced(4).startsWith("ftyp")) {
+        // The ISO media family, told apart by the brand after "ftyp".
+        const QByteArrayView brand = head.sliced(8, 4);
+        return brand == "avif" || brand == "avis" ? "avif" : "heif";
+    }
+    if (head.startsWith("BM")) return "bmp";
+    if (head.toByteArray().contains("<svg")) return "svg";
+    return {};
+}
+
+} // namespace
+
+QString UnreadablePictureReason(QByteArrayView head, const QList<QByteArray>& readable, bool jpegXl)
+{
+    QByteArray format = FormatByContent(head);
+    if (format.isEmpty()) format = OtherFormatByContent(head);
+    static const QHash<QByteArray, QString> names = {
+        {"jpeg", QStringLiteral("JPEG")}, {"png", QStringLiteral("PNG")},
+        {"gif", QStringLiteral("GIF")},   {"webp", QStringLiteral("WebP")},
+        {"tiff", QStringLiteral("TIFF")}, {"svg", QStringLiteral("SVG")},
+        {"bmp", QStringLiteral("BMP")},   {"avif", QStringLiteral("AVIF")},
+        {"heif", QStringLiteral("HEIF")}, {"jxl", QStringLiteral("JPEG XL")}};
+    if (format.isEmpty()) return QStringLiteral("the file is damaged or is no picture");
+    if (format == "jxl" ? !jpegXl : !readable.contains(format))
+        return QStringLiteral("%1 is not supported by this build").arg(names.value(format));
+    return QStringLiteral("the %1 picture is damaged").arg(names.value(format));
+}
+
+QString UnreadablePictureReason(const QString& path)
+{
+    if (QFileInfo(path).isDir()) return QStringLiteral("no picture of the folder fits the screen");
+    QFile file(path);
+    try {
+        OpenRegularFile(file);
+    } catch (const EDorvaneError& e) {
+        return e.Text();
+    }
+    const QByteArray head = file.peek(4096);
+    if (IsSlideshowText(head))
+        return QStringLiteral("the slideshow is damaged or shows no picture that can be read");
+    return UnreadablePictureReason(head, QImageReader::supportedImageFormats(), JpegXlReadable());
 }

@@ -4,6 +4,7 @@
 // size), JPEG XL through libjxl where it was built in, GNOME's background slideshows (the
 // picture they show now) and KDE's wallpaper packages (the image that fits the screen best).
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QImage>
 #include <QSize>
@@ -45,3 +46,14 @@ int ClosestSize(const QList<QSize>& sizes, QSize screen);
 // A JPEG XL picture (either form: the bare code stream or the ISO container); nullopt when the
 // bytes are no JPEG XL, it cannot be decoded, or the program was built without libjxl.
 std::optional<QImage> ReadJpegXl(const QByteArray& bytes);
+// Whether JPEG XL pictures are read: the program was built with libjxl and it is installed.
+bool JpegXlReadable();
+
+// Why LoadPicture turned the file down, as the user should read it: the picture's kind where its
+// first bytes tell one that this build has no reader for ("WebP is not supported by this
+// build"), else that the file is damaged (or no picture at all).
+QString UnreadablePictureReason(const QString& path);
+// The same from the file's first bytes, the formats Qt reads (QImageReader's names) and whether
+// JPEG XL is read.
+QString UnreadablePictureReason(QByteArrayView head, const QList<QByteArray>& readable,
+                                bool jpegXl);

@@ -43,6 +43,12 @@ public:
     {
         return WriteRaw(name, value);
     }
+    // Stores a file's path as the system writes its paths itself (Windows' backslashes, where a
+    // file dialog gives slashes), so the values of one key never mix two spellings.
+    virtual bool WritePath(const std::string& name, const std::string& path)
+    {
+        return WriteRaw(name, path);
+    }
     bool WriteInteger(const std::string& name, int value);
     bool WriteBool(const std::string& name, bool value)
     {

@@ -19,6 +19,8 @@ PACKAGES=(
     # the icon sizes, the Debian package and the checks of the installed program
     librsvg2-bin file dpkg-dev desktop-file-utils appstream systemd man-db inotify-tools
     g++-mingw-w64-x86-64 wine wine64 fonts-wine
+    # the Windows installer and the icon and version resources of dorvane.exe
+    nsis icoutils
     # the Windows build: faces named as Windows names them, made for its tests
     python3-fonttools
     # iCalendar files: libical to build against and its library at run time; the zone database

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Dorvane for 64-bit Windows on Debian 12: a static Qt base, cross-compiled with mingw-w64
-# from Debian's own source package (Debian ships no Qt for Windows), then dorvane.exe and the
-# QtTest suites against it, and (unless --no-tests) runs those suites under Wine.
+# from Debian's own source package (Debian ships no Qt for Windows) with its image formats, SVG
+# and libical, then dorvane.exe, its installer and the QtTest suites against it, and (unless
+# --no-tests) runs those suites under Wine.
 #
 # Usage: scripts/windows-build.sh [--no-tests]
 #   DORVANE_WINDOWS_CACHE  where the Qt build lives (default ~/.cache/dorvane-windows); kept
@@ -19,7 +20,7 @@ for arg in "$@"; do
     case $arg in
     --no-tests) RUN_TESTS=0 ;;
     *)
-        sed -n '2,11s/^# \{0,1\}//p' "$0" >&2
+        sed -n '2,12s/^# \{0,1\}//p' "$0" >&2
         exit 2
         ;;
     esac
@@ -38,10 +39,9 @@ if [ -z "$QT_DEB_VERSION" ]; then
     exit 1
 fi
 QT_VERSION=${QT_DEB_VERSION%%+*}
-QT=$CACHE/qt-$QT_DEB_VERSION # the installed static Qt for Windows
-QT_WORK=$CACHE/work          # sources and build tree, removed once Qt is installed
 
-for tool in x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix cmake ninja patch dpkg-deb; do
+for tool in x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres \
+    cmake ninja patch dpkg-deb rsvg-convert icotool makensis; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "windows-build.sh: $tool is missing (scripts/install-deps.sh installs it)" >&2
         exit 1
@@ -49,21 +49,22 @@ for tool in x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix cmake ninj
 done
 
 total_start=$(date +%s)
-# step NAME FUNCTION: runs FUNCTION in a subshell that stops at its first failing command, with
-# its output in logs/NAME.log, and prints its time.
+# step NAME COMMAND...: runs COMMAND in a subshell that stops at its first failing command, with
+# its output in logs/NAME.log; prints that log's path as it starts (a long step is followed with
+# tail -f there) and its time as it ends.
 step() {
     local name=$1 log="$LOGS/$1.log" start status
     start=$(date +%s)
-    printf '== %-10s ' "$name"
+    printf '== %-10s started %s, log: %s\n' "$name" "$(date +%H:%M:%S)" "$log"
     set +e
     (
         set -e
-        "$2"
+        "${@:2}"
     ) >"$log" 2>&1
     status=$?
     set -e
     if [ $status -eq 0 ]; then
-        printf '%4d s   (%s)\n' $(($(date +%s) - start)) "$log"
+        printf '== %-10s %4d s\n' "$name" $(($(date +%s) - start))
     else
         printf 'FAILED after %d s; the end of %s:\n' $(($(date +%s) - start)) "$log"
         tail -n 40 "$log" >&2
@@ -73,15 +74,17 @@ step() {
 
 # --- Qt -------------------------------------------------------------------------------------
 
-# Downloads Debian's qt6-base source package. When the machine has no deb-src lines, apt gets
-# them for this call alone, from a private list folder: the machine's own sources stay unchanged.
-fetch_qt() {
-    rm -rf "$QT_WORK"
-    mkdir -p "$QT_WORK/download"
-    cd "$QT_WORK/download"
-    local apt=(apt-get)
-    if ! apt-get source --print-uris "qt6-base=$QT_DEB_VERSION" >/dev/null 2>&1; then
-        local aptdir=$QT_WORK/apt
+# apt-get with the machine's sources or, where they have no deb-src lines, with Debian's own for
+# this call alone, from a private list folder in the cache: the machine's sources stay unchanged.
+apt_sources() {
+    if apt-get source --print-uris "qt6-base=$QT_DEB_VERSION" >/dev/null 2>&1; then
+        apt-get "$@"
+        return
+    fi
+    local aptdir=$CACHE/apt
+    local apt=(apt-get -o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$aptdir/sources.list.d"
+        -o "Dir::State::Lists=$aptdir/lists" -o "Dir::Cache=$aptdir/cache")
+    if [ ! -f "$aptdir/lists/.updated" ]; then
         mkdir -p "$aptdir/lists/partial" "$aptdir/cache/archives/partial" "$aptdir/sources.list.d"
         cat >"$aptdir/sources.list.d/debian-src.sources" <<EOF
 Types: deb deb-src
@@ -96,14 +99,21 @@ Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
-        apt=(apt-get -o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$aptdir/sources.list.d"
-            -o "Dir::State::Lists=$aptdir/lists" -o "Dir::Cache=$aptdir/cache")
         "${apt[@]}" update
+        touch "$aptdir/lists/.updated"
     fi
-    "${apt[@]}" source --download-only "qt6-base=$QT_DEB_VERSION"
+    "${apt[@]}" "$@"
+}
+
+# Downloads Debian's qt6-base source package.
+fetch_qt() {
+    rm -rf "$QT_WORK"
+    mkdir -p "$QT_WORK/download"
+    cd "$QT_WORK/download"
+    apt_sources source --download-only "qt6-base=$QT_DEB_VERSION"
     # wintab.h and pktdef.h, which Debian's source leaves out, come from Wine's headers: the
     # package is only unpacked here, never installed.
-    "${apt[@]}" download libwine-dev
+    apt_sources download libwine-dev
     ls -l
 }
 
@@ -165,7 +175,7 @@ EOF
     ../src/configure -prefix "$QT" -xplatform win32-g++ -qt-host-path /usr \
         -static -release -nomake examples -nomake tests \
         -no-opengl -no-dbus -no-icu -no-pkg-config \
-        -no-feature-vulkan -no-feature-sql -no-feature-network -no-feature-printsupport \
+        -no-feature-vulkan -no-feature-sql -no-feature-printsupport -no-openssl \
         -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre -qt-doubleconversion \
         -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$QT_WORK/mingw-posix.cmake" \
         -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
@@ -192,6 +202,13 @@ qt_step() {
     fi
 }
 
+# The installed static Qt for Windows, and its sources and build tree (removed once Qt is
+# installed), named by the Qt version and the way it is built: a change of the options below
+# builds a Qt of its own.
+QT_BUILD_ID=$(declare -f unpack_qt configure_qt | md5sum | cut -c1-8)
+QT=$CACHE/qt-$QT_DEB_VERSION-$QT_BUILD_ID
+QT_WORK=$CACHE/work-$QT_BUILD_ID
+
 if [ -f "$QT/.dorvane-complete" ]; then
     echo "== Qt $QT_VERSION for Windows: reusing $QT"
 else
@@ -204,15 +221,100 @@ else
 fi
 cd "$ROOT"
 
+# --- Libraries beside Qt base -----------------------------------------------------------------
+
+# fetch_unpack SOURCE BINARY: Debian's upstream tarball of the source package, in the version of
+# the installed binary package built from it, unpacked into src/ of the current folder.
+fetch_unpack() {
+    local version
+    version=$(dpkg-query -W -f='${source:Version}' "$2")
+    mkdir -p download src
+    (cd download && apt_sources source --download-only --tar-only "$1=$version")
+    tar -xf download/"$1"_*.orig.tar.* -C src --strip-components=1
+}
+
+# A Qt module built against the static Qt and installed into it; its plugins are linked into
+# every program of the Qt module they extend.
+build_qt_module() {
+    "$QT/bin/qt-cmake" -S src -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$QT" \
+        -DQT_CHAINLOAD_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" "$@"
+    cmake --build build --parallel "$JOBS"
+    cmake --install build
+}
+
+# WebP, TIFF, TGA, WBMP and ICNS pictures, with the source's own copies of libwebp and libtiff.
+imageformats() {
+    fetch_unpack qt6-imageformats qt6-image-formats-plugins
+    build_qt_module -DFEATURE_system_webp=OFF -DFEATURE_system_tiff=OFF -DFEATURE_jasper=OFF \
+        -DFEATURE_mng=OFF
+}
+
+# SVG pictures.
+svg() {
+    fetch_unpack qt6-svg libqt6svg6
+    build_qt_module
+}
+
+# iCalendar files, with libical's own time zone files (Windows has none it reads).
+libical() {
+    fetch_unpack libical3 libical-dev
+    cmake -S src -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$QT" \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+        -DSTATIC_ONLY=ON -DUSE_BUILTIN_TZDATA=ON -DWITH_CXX_BINDINGS=OFF -DICAL_GLIB=OFF \
+        -DICAL_BUILD_DOCS=OFF -DGOBJECT_INTROSPECTION=OFF -DLIBICAL_BUILD_TESTING=OFF \
+        -DCMAKE_DISABLE_FIND_PACKAGE_ICU=ON
+    cmake --build build --parallel "$JOBS"
+    cmake --install build
+    # Its headers import from a DLL unless told that the library is linked statically.
+    sed -i 's/^Cflags: .*/& -DLIBICAL_ICAL_STATIC_DEFINE/' "$QT/lib/pkgconfig/libical.pc"
+}
+
+in_folder() {
+    cd "$1"
+    "$2"
+}
+
+# library NAME [optional]: runs the function NAME as a step in a work folder of its own, once:
+# later runs find it installed in the Qt prefix. An optional one that fails leaves dorvane.exe
+# without what it brings, and the run says so at its end.
+MISSING=()
+library() {
+    local name=$1 work=$CACHE/work-$1 status
+    if [ -f "$QT/.$name-complete" ]; then
+        echo "== $name: installed in $QT by an earlier run"
+        return
+    fi
+    rm -rf "$work"
+    mkdir -p "$work"
+    set +e
+    (step "$name" in_folder "$work" "$name")
+    status=$?
+    set -e
+    if [ $status -eq 0 ]; then
+        touch "$QT/.$name-complete"
+        rm -rf "$work"
+    elif [ "${2:-}" = optional ]; then
+        MISSING+=("$name")
+    else
+        exit 1
+    fi
+}
+
+library libical
+library imageformats
+library svg optional
+cd "$ROOT"
+
 # --- Dorvane --------------------------------------------------------------------------------
 
 # Qt's toolchain file points CMake at that Qt and hands the compilers over to the project's own
-# mingw-w64 toolchain file.
+# mingw-w64 toolchain file; the prefix path lets pkg-config find libical there.
 configure_dorvane() {
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$QT/lib/cmake/Qt6/qt.toolchain.cmake" \
         -DQT_CHAINLOAD_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
-        -DDORVANE_BENCH=OFF
+        -DCMAKE_PREFIX_PATH="$QT" -DDORVANE_BENCH=OFF
 }
 
 build_dorvane() {
@@ -220,8 +322,20 @@ build_dorvane() {
     ls -l "$BUILD"/app/*.exe "$BUILD"/*.exe 2>/dev/null || true
 }
 
+# The installer, from the build folder: dorvane.exe, the language files, Qt's catalogues, the
+# holiday sets and libical's time zones (dist/windows/dorvane.nsi says what it does).
+make_installer() {
+    local version
+    version=$(sed -n 's/^project(Dorvane VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")
+    rm -f "$BUILD"/Dorvane-*-win64.exe
+    makensis -V2 -DVERSION="$version" -DBUILD="$BUILD" -DZONEINFO="$QT/share/libical/zoneinfo" \
+        -DOUTFILE="$BUILD/Dorvane-$version-win64.exe" "$ROOT/dist/windows/dorvane.nsi"
+    ls -l "$BUILD"/Dorvane-*-win64.exe
+}
+
 step configure configure_dorvane
 step build build_dorvane
+step installer make_installer
 
 # The suites run as ctest starts them on Linux, each through Wine (the toolchain names it), in
 # one throw-away prefix inside the build folder.
@@ -233,4 +347,7 @@ if [ "$RUN_TESTS" = 1 ]; then
     wine_session "$BUILD"
     step tests run_tests
 fi
-echo "== done in $(($(date +%s) - total_start)) s: $BUILD/dorvane.exe"
+echo "== done in $(($(date +%s) - total_start)) s: $BUILD/dorvane.exe, $(ls "$BUILD"/Dorvane-*-win64.exe)"
+if [ ${#MISSING[@]} -gt 0 ]; then
+    echo "== built without ${MISSING[*]}: see the logs above" >&2
+fi

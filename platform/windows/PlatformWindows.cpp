@@ -23,24 +23,6 @@ constexpr GUID kIidActiveDesktop = {
 constexpr DWORD kApplyAllForced =
     AD_APPLY_SAVE | AD_APPLY_HTMLGEN | AD_APPLY_REFRESH | AD_APPLY_FORCE;
 
-// Keeps COM initialised on this thread while the active desktop is in use. The program's own
-// initialisation normally did it already; then this only counts up and down again. A thread
-// in the other apartment kind keeps its own, untouched.
-class TComScope
-{
-public:
-    TComScope() : FInitialised(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-    ~TComScope()
-    {
-        if (FInitialised) CoUninitialize();
-    }
-    TComScope(const TComScope&) = delete;
-    TComScope& operator=(const TComScope&) = delete;
-
-private:
-    bool FInitialised;
-};
-
 struct TComRelease {
     void operator()(IUnknown* object) const { object->Release(); }
 };
@@ -74,15 +56,20 @@ std::unique_ptr<TRegIniFile> TWinDesktopPlatform::OpenKey()
     return std::make_unique<TWinRegIniFile>();
 }
 
-void TWinDesktopPlatform::SetDesktopWallpaper(const std::string& path)
+std::vector<wchar_t> WidePath(const std::string& path)
 {
-    // The path in the system code page as wide text; every character takes at most one wide
-    // character, so length + 1 leaves room for the terminator.
+    // Every character takes at most one wide character, so length + 1 leaves room for the
+    // terminator.
     std::vector<wchar_t> widePath(path.size() + 1, L'\0');
     if (!path.empty())
         MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), widePath.data(),
                             static_cast<int>(widePath.size()));
+    return widePath;
+}
 
+void TWinDesktopPlatform::SetDesktopWallpaper(const std::string& path)
+{
+    std::vector<wchar_t> widePath = WidePath(path);
     const TComScope com;
     IActiveDesktop* created = nullptr;
     const HRESULT result = FHooks.CreateInstance(kClsidActiveDesktop, kIidActiveDesktop,

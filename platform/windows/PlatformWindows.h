@@ -6,10 +6,13 @@
 
 #include <windows.h>
 
+#include <objbase.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The current user's key "Control Panel\Desktop", opened (and created when missing) with full
 // access for the life of one accessor and closed with it. Values are written as REG_SZ; a value
@@ -29,9 +32,32 @@ public:
 
     std::optional<std::string> ReadRaw(const std::string& name) override;
     bool WriteRaw(const std::string& name, const std::string& value) override;
+    // With every "/" turned into "\\".
+    bool WritePath(const std::string& name, const std::string& path) override;
 
 private:
     HKEY FKey = nullptr;
+};
+
+// The path in the system code page as the wide text the shell takes, terminated.
+std::vector<wchar_t> WidePath(const std::string& path);
+
+// Keeps COM initialised on this thread while a shell object is in use. The program's own
+// initialisation normally did it already; then this only counts up and down again. A thread
+// in the other apartment kind keeps its own, untouched.
+class TComScope
+{
+public:
+    TComScope() : FInitialised(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ~TComScope()
+    {
+        if (FInitialised) CoUninitialize();
+    }
+    TComScope(const TComScope&) = delete;
+    TComScope& operator=(const TComScope&) = delete;
+
+private:
+    bool FInitialised;
 };
 
 // The system calls behind the wallpaper setter and the notice, replaceable so that tests can
@@ -68,6 +94,18 @@ public:
     void SetDesktopWallpaperLegacy(const std::string& path, bool tile);
     std::uint32_t DesktopColor() override;
     TScreenSize PrimaryScreenSize() override;
+
+    // Every monitor with its place on the virtual desktop, named by its display device
+    // ("\\.\DISPLAY1"); empty with one monitor.
+    std::vector<TMonitor> Monitors() override;
+    // A picture per monitor where the shell's desktop wallpaper object is there (Windows 8 and
+    // later); one spanned image otherwise.
+    TMonitorPictures MonitorPictures() override;
+    // Each monitor the desktop wallpaper object lists gets the file of the monitor at its place,
+    // one the list lacks the primary's; where the object is missing or refuses a file, every
+    // monitor shows path through SetDesktopWallpaper.
+    void SetMonitorWallpapers(const std::string& path,
+                              const std::vector<TMonitorWallpaper>& monitors) override;
 
 private:
     TWinShellHooks FHooks;

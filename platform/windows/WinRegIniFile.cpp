@@ -1,5 +1,7 @@
 #include "PlatformWindows.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -55,4 +57,11 @@ bool TWinRegIniFile::WriteRaw(const std::string& name, const std::string& value)
     return RegSetValueExA(FKey, name.c_str(), 0, REG_SZ,
                           reinterpret_cast<const BYTE*>(value.c_str()),
                           static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+}
+
+bool TWinRegIniFile::WritePath(const std::string& name, const std::string& path)
+{
+    std::string native = path;
+    std::replace(native.begin(), native.end(), '/', '\\');
+    return WriteRaw(name, native);
 }

@@ -634,8 +634,13 @@ void TestGenerate::unreadableOriginalTellsAndRecovers()
     Key().setValue("Wallpaper", broken);
     const QByteArray err = RunSilent(1);
     QCOMPARE(err.count('\n'), 1);
-    QVERIFY2(err.contains("Bitmap image is not valid") && err.contains(broken.toLocal8Bit()),
+    QVERIFY2(err.contains("Bitmap image is not valid") && err.contains(broken.toLocal8Bit()) &&
+                 err.contains("(the file is damaged or is no picture)"),
              err.constData());
+    // The same line in the log beside the picture, for a session that keeps no standard error.
+    QFile log(FDir.filePath(QStringLiteral("bin/dorvane.log")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY2(log.readAll().endsWith(' ' + err), err.constData());
     QVERIFY(!QFile::exists(Generated()));
     QCOMPARE(FehCalls(), QStringList());
 

@@ -84,6 +84,10 @@ private slots:
     void uncompressedPicturesBeyondTheFile_data();
     void uncompressedPicturesBeyondTheFile();
     void jpegXl();
+    void unreadableReason_data();
+    void unreadableReason();
+    void unreadableFileReason_data();
+    void unreadableFileReason();
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
@@ -546,6 +550,81 @@ void TestPicture::jpegXl()
     // On Linux libjxl-dev is installed with the rest; the Windows build has no libjxl.
     DORVANE_NEEDS("built without libjxl (libjxl-dev): JPEG XL pictures count as unreadable");
 #endif
+}
+
+void TestPicture::unreadableReason_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArrayList>("readable"); // Qt's readers
+    QTest::addColumn<bool>("jpegXl");
+    QTest::addColumn<QString>("reason");
+    const QByteArrayList base{"bmp", "gif", "jpeg", "png"};
+    const QByteArrayList all = base + QByteArrayList{"svg", "tiff", "webp"};
+    const QByteArray webp("RIFF\x10\0\0\0WEBPVP8 ", 16);
+    const QByteArray heic("\0\0\0\x18"
+                          "ftypheic\0\0\0\0",
+                          16);
+    const QByteArray avif("\0\0\0\x1C"
+                          "ftypavif\0\0\0\0",
+                          16);
+    const QByteArray jxl("\0\0\0\x0CJXL \r\n\x87\n", 12);
+    const QByteArray svg(R"(<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg">)");
+    const QString unsupported = QStringLiteral("%1 is not supported by this build");
+    const QString damaged = QStringLiteral("the %1 picture is damaged");
+    // A Qt base without the extra plugins, as a bare Windows build has it.
+    QTest::newRow("WebP, no reader") << webp << base << false << unsupported.arg("WebP");
+    QTest::newRow("WebP, reader") << webp << all << false << damaged.arg("WebP");
+    QTest::newRow("TIFF, no reader")
+        << QByteArray("II*\0\x08\0\0\0", 8) << base << false << unsupported.arg("TIFF");
+    QTest::newRow("SVG, no reader") << svg << base << false << unsupported.arg("SVG");
+    QTest::newRow("SVG, reader") << svg << all << false << damaged.arg("SVG");
+    QTest::newRow("packed SVG, no reader")
+        << QByteArray("\x1F\x8B\x08\0", 4) << base << false << unsupported.arg("SVG");
+    QTest::newRow("JPEG XL, no libjxl") << jxl << all << false << unsupported.arg("JPEG XL");
+    QTest::newRow("JPEG XL, libjxl") << jxl << base << true << damaged.arg("JPEG XL");
+    QTest::newRow("bare JPEG XL stream")
+        << QByteArray("\xFF\x0A\0\0", 4) << all << false << unsupported.arg("JPEG XL");
+    QTest::newRow("HEIC photo") << heic << all << true << unsupported.arg("HEIF");
+    QTest::newRow("AVIF") << avif << all << true << unsupported.arg("AVIF");
+    QTest::newRow("cut-off JPEG") << QByteArray("\xFF\xD8\xFF\xE0") << base << false
+                                  << damaged.arg("JPEG");
+    QTest::newRow("damaged BMP") << QByteArray("BM\x10\0") << base << false << damaged.arg("BMP");
+    QTest::newRow("text") << QByteArray("not a picture") << all << true
+                          << "the file is damaged or is no picture";
+    QTest::newRow("empty") << QByteArray() << all << true << "the file is damaged or is no picture";
+}
+
+// An unreadable picture's reason tells a kind the build has no reader for from a damaged file.
+void TestPicture::unreadableReason()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArrayList, readable);
+    QFETCH(bool, jpegXl);
+    QFETCH(QString, reason);
+    QCOMPARE(UnreadablePictureReason(head, readable, jpegXl), reason);
+}
+
+void TestPicture::unreadableFileReason_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("cut-off PNG") << QByteArray("\x89PNG\r\n\x1A\n\0\0", 10)
+                                 << "the PNG picture is damaged";
+    QTest::newRow("no picture") << QByteArray("hello") << "the file is damaged or is no picture";
+    QTest::newRow("broken slideshow")
+        << QByteArray("<background><static><file>gone.png</file></static></background>")
+        << "the slideshow is damaged or shows no picture that can be read";
+}
+
+// The reason of a real file, as LoadPicture turned it down, with this build's readers.
+void TestPicture::unreadableFileReason()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    const QString path = FDir->filePath(QStringLiteral("wallpaper"));
+    WriteFile(path, content);
+    QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, LoadPicture(path));
+    QCOMPARE(UnreadablePictureReason(path), reason);
 }
 
 QTEST_MAIN(TestPicture)

@@ -106,6 +106,15 @@ WT_CASE(WritesStoreStringValues)
         {"smallest", [](TRegIniFile& k) { return k.WriteInteger("V", INT_MIN); }, L"-2147483648"},
         {"true", [](TRegIniFile& k) { return k.WriteBool("V", true); }, L"1"},
         {"false", [](TRegIniFile& k) { return k.WriteBool("V", false); }, L"0"},
+        // A path from a file dialog gets Windows' separators; other text keeps its slashes.
+        {"path with slashes",
+         [](TRegIniFile& k) { return k.WritePath("V", "C:/users/me/Pictures/sea.jpg"); },
+         L"C:\\users\\me\\Pictures\\sea.jpg"},
+        {"mixed path", [](TRegIniFile& k) { return k.WritePath("V", "C:\\Bilder/Gr\xFC\xDF.bmp"); },
+         L"C:\\Bilder\\Gr\u00FC\u00DF.bmp"},
+        {"network path", [](TRegIniFile& k) { return k.WritePath("V", "//server/share/a.png"); },
+         L"\\\\server\\share\\a.png"},
+        {"text with a slash", [](TRegIniFile& k) { return k.WriteString("V", "a/b"); }, L"a/b"},
     };
 
     const TScratchUser user("WritesStoreStringValues");

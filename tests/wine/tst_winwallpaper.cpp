@@ -9,6 +9,7 @@
 #include <wininet.h>
 
 #include <shlobj.h>
+#include <shobjidl.h>
 
 #include <functional>
 #include <memory>
@@ -218,6 +219,97 @@ private:
     HRESULT FAnswer;
 };
 
+const std::string kCreateWallpaper =
+    "create {C2CF3110-460E-4FC1-B9D0-8A1C0C9CC4BD} {B92B56A9-8B55-4E14-9A89-0199BBB6F93B}";
+const GUID kIidDesktopWallpaper = GuidFromText(L"{B92B56A9-8B55-4E14-9A89-0199BBB6F93B}");
+
+// The desktop wallpaper object of Windows 8 and later over monitors at the given places, each
+// named "monitor<n>" by the shell; records each file it is given and answers SetWallpaper as
+// told.
+class TFakeDesktopWallpaper final : public IDesktopWallpaper
+{
+public:
+    TFakeDesktopWallpaper(std::vector<RECT> monitors, HRESULT answer)
+        : FMonitors(std::move(monitors)), FAnswer(answer)
+    {
+    }
+
+    ULONG References = 1;
+    std::vector<std::string> Set; // "monitor<n> <file>"
+
+    std::function<HRESULT(REFCLSID, REFIID, void**)> Creator()
+    {
+        return [this](REFCLSID, REFIID iid, void** object) { return QueryInterface(iid, object); };
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        if (iid != IID_IUnknown && iid != kIidDesktopWallpaper) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        *object = this;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++References; }
+    ULONG STDMETHODCALLTYPE Release() override { return --References; }
+    HRESULT STDMETHODCALLTYPE SetWallpaper(LPCWSTR id, LPCWSTR file) override
+    {
+        const std::wstring text = std::wstring(id) + L" " + file;
+        Set.push_back(std::string(text.begin(), text.end()));
+        return FAnswer;
+    }
+    HRESULT STDMETHODCALLTYPE GetMonitorDevicePathAt(UINT index, LPWSTR* id) override
+    {
+        if (index >= FMonitors.size()) return E_INVALIDARG;
+        const std::wstring name = L"monitor" + std::to_wstring(index + 1);
+        *id = static_cast<LPWSTR>(CoTaskMemAlloc((name.size() + 1) * sizeof(wchar_t)));
+        wcscpy(*id, name.c_str());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetMonitorDevicePathCount(UINT* count) override
+    {
+        *count = UINT(FMonitors.size());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetMonitorRECT(LPCWSTR id, RECT* place) override
+    {
+        const std::size_t index = std::wcstoul(id + 7, nullptr, 10) - 1;
+        if (index >= FMonitors.size()) return E_INVALIDARG;
+        *place = FMonitors[index];
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetWallpaper(LPCWSTR, LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetBackgroundColor(COLORREF) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetBackgroundColor(COLORREF*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetPosition(DESKTOP_WALLPAPER_POSITION) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetPosition(DESKTOP_WALLPAPER_POSITION*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetSlideshow(IShellItemArray*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetSlideshow(IShellItemArray**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetSlideshowOptions(DESKTOP_SLIDESHOW_OPTIONS, UINT) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetSlideshowOptions(DESKTOP_SLIDESHOW_OPTIONS*, UINT*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE AdvanceSlideshow(LPCWSTR, DESKTOP_SLIDESHOW_DIRECTION) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetStatus(DESKTOP_SLIDESHOW_STATE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Enable(WINBOOL) override { return E_NOTIMPL; }
+
+private:
+    std::vector<RECT> FMonitors;
+    HRESULT FAnswer;
+};
+
 // The values as "Set Wallpaper" leaves them for the position "Tile", just before the setter runs.
 void StoreSetWallpaperValues()
 {
@@ -343,6 +435,65 @@ WT_CASE(MissingActiveDesktopFallsBack)
         WT_COMPARE(StoredText("TileWallpaper"), Terminated(L"0"));
         WT_COMPARE(StoredText("WallpaperStyle"), Terminated(L"1"));
         WT_COMPARE(StoredText("Original-Wallpaper"), Terminated(L"C:\\Pictures\\sea.bmp"));
+    }
+}
+
+// Each monitor the desktop wallpaper object lists gets the picture made for its place, found
+// by position (negative ones included); a monitor the program did not know gets the primary's.
+// Where the object is missing or refuses a file, every monitor gets the primary's through the
+// active desktop instead. The object is released.
+WT_CASE(MonitorsGetTheirOwnPictures)
+{
+    struct TRowData {
+        const char* Name;
+        bool Object;
+        HRESULT Answer;
+        std::vector<std::string> Set;
+        bool Fallback;
+    };
+    const std::string left = "C:\\Dorvane\\dorvane-monitor2.bmp";
+    const std::string above = "C:\\Dorvane\\dorvane-monitor3.bmp";
+    const std::vector<TRowData> rows = {
+        {"every monitor known",
+         true,
+         S_OK,
+         {"monitor1 " + kPath, "monitor2 " + left, "monitor3 " + above, "monitor4 " + kPath},
+         false},
+        {"a file refused", true, E_ACCESSDENIED, {"monitor1 " + kPath}, true},
+        {"no desktop wallpaper object", false, S_OK, {}, true},
+    };
+    for (const TRowData& row : rows) {
+        const wt::Row name(row.Name);
+        const TScratchUser user("MonitorsGetTheirOwnPictures");
+        TLog log;
+        // The primary, one left of it, one above it, and one the program was not told of.
+        TFakeDesktopWallpaper wallpaper(
+            {{0, 0, 1920, 1080}, {-1280, 0, 0, 1024}, {0, -1440, 2560, 0}, {1920, 0, 3000, 800}},
+            row.Answer);
+        TFakeActiveDesktop active(log, S_OK);
+        TAnswers answers;
+        answers.Create = [&](REFCLSID clsid, REFIID iid, void** object) {
+            if (iid == kIidDesktopWallpaper && row.Object)
+                return wallpaper.Creator()(clsid, iid, object);
+            if (iid == kIidActiveDesktop) return active.Creator()(clsid, iid, object);
+            *object = nullptr;
+            return REGDB_E_CLASSNOTREG;
+        };
+        TLoggedPlatform platform(LoggingHooks(log, answers), log);
+
+        WT_COMPARE(platform.MonitorPictures() == TMonitorPictures::PerMonitor, row.Object);
+        platform.SetMonitorWallpapers(kPath, {{"\\\\.\\DISPLAY1", 0, 0, kPath},
+                                              {"\\\\.\\DISPLAY2", -1280, 0, left},
+                                              {"\\\\.\\DISPLAY3", 0, -1440, above}});
+
+        WT_COMPARE(wallpaper.Set, row.Set);
+        WT_COMPARE(wallpaper.References, 1ul);
+        WT_COMPARE(active.Wallpaper,
+                   row.Fallback ? std::wstring(L"C:\\Dorvane\\dorvane.bmp") : std::wstring());
+        const TLog expected = row.Fallback ? TLog{kCreateWallpaper, kCreateWallpaper, kCreate,
+                                                  "SetWallpaper, reserved 0", "ApplyChanges 15"}
+                                           : TLog{kCreateWallpaper, kCreateWallpaper};
+        WT_COMPARE(log, expected);
     }
 }
 
