@@ -358,6 +358,14 @@ void TestSettings::bookkeeping_data()
         << "/home/ann/new.jpg" << QStringList{"W Original-Wallpaper=/home/ann/new.jpg"};
     QTest::newRow("desktop shows no picture") << "/opt/tools/dorvane.bmp" << sea << ""
                                               << "" << QStringList{"W Original-Wallpaper="};
+    // With several monitors the desktop may tell the picture of another than the primary.
+    QTest::newRow("desktop shows our copy of another monitor")
+        << "/opt/tools/dorvane.bmp" << sea
+        << "/home/ann/.local/share/dorvane/KDE/wallpaper-x1/dorvane-monitor2.bmp" << sea
+        << QStringList{};
+    QTest::newRow("a name only like a monitor's")
+        << "/p/dorvane-monitor.bmp" << sea << "-"
+        << "/p/dorvane-monitor.bmp" << QStringList{"W Original-Wallpaper=/p/dorvane-monitor.bmp"};
 }
 
 void TestSettings::bookkeeping()
