@@ -31,13 +31,14 @@ template <class TStep> void Step(QList<TComposeError>& errors, TStep step)
     }
 }
 
+constexpr int kDefaultGap = 10; // the default position's distance from the top
+
 // A position the user never chose keeps the calendar inside the work area, clear of the
 // desktop's panels and bars, at the default's distance from their edge; the user's own stays.
 void KeepDefaultInWorkArea(TSettings& s, const TScreenRect& area, QSize calendar)
 {
-    constexpr int Gap = 10; // the default's distance from the top
     const auto inside = [](int at, int start, int length, int size) {
-        return std::max(start + Gap, std::min(at, start + length - size - Gap));
+        return std::max(start + kDefaultGap, std::min(at, start + length - size - kDefaultGap));
     };
     if (!s.LeftStored)
         s.CalendarLeft = inside(s.CalendarLeft, area.Left, area.Width, calendar.width());
@@ -131,9 +132,14 @@ void ComposeMonitorScreens(QList<TMonitorScreen>& screens, const QImage& origina
         TMonitorScreen& screen = screens[i];
         const TMonitor& m = screen.Monitor;
         screen.Calendar = place.Every || i == place.Chosen;
-        // On every monitor the default position counts from each one's own width.
-        const int left = place.LeftStored || i == place.Chosen ? place.Left : m.Width / 3 * 2;
         if (screen.Calendar) RenderForScale(calendar, place.FollowScale, m.Scale);
+        // On every monitor the default position counts from each one's own width, and keeps a
+        // calendar drawn larger for its scale on a narrow monitor inside it.
+        const int left =
+            place.LeftStored || i == place.Chosen
+                ? place.Left
+                : std::max(kDefaultGap,
+                           std::min(m.Width / 3 * 2, m.Width - calendar.Width() - kDefaultGap));
         const auto draw = [&](QImage& target, const QImage& background) {
             // A picture of the monitor's size is drawn over again, not made anew.
             if (target.size() != QSize(m.Width, m.Height) ||

@@ -130,6 +130,7 @@ private slots:
     void setHandsEachMonitorOrTheSpannedImage();
     void calendarAtEachMonitorsScale_data();
     void calendarAtEachMonitorsScale();
+    void defaultPlaceKeepsALargerCalendarOnItsMonitor();
     void eachMonitorsOwnOriginalAcrossRefreshes();
     void spannedDarkPicture();
 };
@@ -296,6 +297,27 @@ void TestMonitors::calendarAtEachMonitorsScale()
                             .arg(single.height())));
     // At the stored place, whatever the scale.
     QVERIFY(big.left() >= 20 && big.left() < 30 && big.top() >= 30 && big.top() < 50);
+}
+
+// Nothing stored, every monitor: on a narrow monitor at scale 2 the calendar, twice as wide,
+// would run off its right edge from two thirds of the width; it stays 10 px inside instead.
+void TestMonitors::defaultPlaceKeepsALargerCalendarOnItsMonitor()
+{
+    TMonitorDesktop desktop;
+    desktop.Screens = {{"wide", 0, 0, 1920, 1080, 1, true},
+                       {"narrow", 1920, 0, 1024, 768, 2, false}};
+    desktop.Values["Calendar-Monitor"] = "*";
+
+    const TComposition c = Compose(desktop, TComposeKeep::ScreenOnly);
+    QVERIFY(c.Errors.isEmpty());
+    const QRect wide = Drawn(c.Monitors[0].Screen);
+    const QRect narrow = Drawn(c.Monitors[1].Screen);
+    QVERIFY(!wide.isEmpty() && !narrow.isEmpty());
+    // The primary keeps the default of two thirds of its width.
+    QVERIFY(wide.left() >= 1280 && wide.left() < 1300);
+    QVERIFY2(
+        narrow.left() >= 10 && narrow.right() < 1024 - 10 + 2 && narrow.left() < 1024 / 3 * 2,
+        qPrintable(QStringLiteral("drawn from %1 to %2").arg(narrow.left()).arg(narrow.right())));
 }
 
 // Where the desktop keeps a picture per monitor, each monitor's picture is made of its own; the
