@@ -217,7 +217,11 @@ QImage Load(const QString& path, QSize screen, int depth)
         return Load(*shown, screen, depth + 1);
     }
     if (IsJpegXl(head)) {
-        const std::optional<QImage> image = ReadJpegXl(file.readAll());
+        // Read whole, so bounded: no picture of the decoded limit comes in a larger file.
+        if (file.size() > kMaxPictureBytes) throw EInvalidGraphic();
+        const QByteArray bytes = file.read(kMaxPictureBytes + 1);
+        if (bytes.size() > kMaxPictureBytes) throw EInvalidGraphic();
+        const std::optional<QImage> image = ReadJpegXl(bytes);
         if (!image) throw EInvalidGraphic();
         return AsRgb32(*image);
     }

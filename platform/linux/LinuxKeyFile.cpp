@@ -188,9 +188,11 @@ std::shared_ptr<TIniKey::TText> ParseIni(QByteArray data)
     const QByteArrayView d(data);
     const qsizetype begin = d.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
     std::vector<TIniLine>& lines = text->Lines;
-    // At most a line a line ending, and room for a few new keys: no growth by copying.
-    lines.reserve(std::size_t(std::count(d.begin(), d.end(), '\n') +
-                              std::count(d.begin(), d.end(), '\r') + 8));
+    // No growth by copying: at most a line a line ending, and at most a key or section a "=" or
+    // "[" with a run of other lines before each; room for a few new keys.
+    const auto count = [&d](char c) { return std::count(d.begin(), d.end(), c); };
+    lines.reserve(std::size_t(
+        std::min(count('\n') + count('\r') + 1, 2 * (count('=') + count('[')) + 1) + 8));
     bool inGeneral = true; // keys before any section belong to [General]
     for (qsizetype pos = begin; pos < d.size();) {
         qsizetype end = pos;

@@ -2,6 +2,7 @@
 // memory, SVG drawn to cover the screen, GNOME's background slideshows at a pinned time, KDE's
 // wallpaper packages, JPEG XL where built in.
 
+#include "BmpReader.h"
 #include "Picture.h"
 #include "Wallpaper.h"
 
@@ -545,6 +546,11 @@ void TestPicture::jpegXl()
     QCOMPARE(image.size(), QSize(6, 4));
     QCOMPARE(image.pixel(5, 3), qRgb(0x20, 0x80, 0xF0));
     WriteFile(path, encoded.left(encoded.size() / 2)); // cut short
+    QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, LoadPicture(path));
+    // Read whole, a file larger than any picture's limit is refused unread, even one whose
+    // picture is good (the rest a hole that costs no disk).
+    WriteFile(path, encoded);
+    QVERIFY(QFile::resize(path, kMaxPictureBytes + 1));
     QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, LoadPicture(path));
 #else
     // On Linux libjxl-dev is installed with the rest; the Windows build has no libjxl.
