@@ -218,8 +218,10 @@ QImage Load(const QString& path, QSize screen, int depth)
     }
     if (IsJpegXl(head)) {
         // Read whole, so bounded: no picture of the decoded limit comes in a larger file.
-        if (file.size() > kMaxPictureBytes) throw EInvalidGraphic();
-        const QByteArray bytes = file.read(kMaxPictureBytes + 1);
+        const qint64 size = file.size();
+        if (size > kMaxPictureBytes) throw EInvalidGraphic();
+        // Room for the size told, not for the limit, which would be set aside for every file.
+        const QByteArray bytes = file.read(size + 1);
         if (bytes.size() > kMaxPictureBytes) throw EInvalidGraphic();
         const std::optional<QImage> image = ReadJpegXl(bytes);
         if (!image) throw EInvalidGraphic();
