@@ -49,7 +49,6 @@ task=$WINEPREFIX/drive_c/windows/system32/tasks/Dorvane\ daily\ refresh
 
 echo "== silent installation with both refreshes: $installer"
 wine "$installer" /S /LOGON /DAILY
-wineserver -w
 check "the program and its files" test -f "$programs/dorvane.exe" -a -f "$programs/deutsch.lng" \
     -a -d "$programs/translations" -a -d "$programs/holidays"
 check "the Start-menu entry" test -f "$users/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Dorvane.lnk"
@@ -99,6 +98,9 @@ check "dorvane.log names the file and the reason" grep -q 'photo.heic (HEIF is n
 tail -n 1 "$programs/dorvane.log" | sed 's/^/        dorvane.log: /'
 
 echo "== a program folder the user cannot write (as under Program Files)"
+if [ "$(id -u)" = 0 ]; then
+    echo "skipped: root writes every folder"
+else
 locked=$tmp/locked
 mkdir -p "$locked"
 cp "$programs/dorvane.exe" "$locked/"
@@ -107,12 +109,18 @@ wine reg add "$desktop" /v Wallpaper /d "Z:${tmp//\//\\}\\pic.webp" /f >/dev/nul
 wine "$locked/dorvane.exe" /g || true
 check "dorvane.bmp in %LOCALAPPDATA%\\dorvane" test -s "$users/AppData/Local/dorvane/dorvane.bmp"
 echo "        Wallpaper: $(reg_value "$desktop" Wallpaper)"
+fi
 
+refresh "Z:${tmp//\//\\}\\pic.webp" # the picture the desktop shows at the uninstallation
 echo "== silent uninstallation"
+# The uninstaller runs on from a copy of itself in the temporary folder and the first one ends at
+# once (the Wine server of the session stays, so it cannot be waited for).
 wine "$programs/uninstall.exe" /S
-wineserver -w
+for _ in $(seq 120); do
+    [ -e "$programs/uninstall.exe" ] || break
+    sleep 0.5
+done
 sleep 2
-wineserver -w
 check "the program is gone" test ! -e "$programs/dorvane.exe" -a ! -e "$programs/uninstall.exe" -a ! -e "$programs/translations"
 check "the Start-menu entry is gone" test ! -e "$users/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Dorvane.lnk"
 check "the uninstall entry is gone" test -z "$(reg_value "$uninstall_key" DisplayName)"
