@@ -256,8 +256,8 @@ bool DisplayAvailable();
 std::string WindowlessPlatforms();
 
 // Passes a notice of a run that shows no window (the silent refresh) to the desktop without
-// waiting on anyone: a desktop notification where a notification service is on the session
-// bus, sent without waiting for its answer; nothing more where there is none. False where the
-// platform's notices are boxes a person closes (Windows, whose wallpaper setter shows its
-// fallback's box also then).
+// waiting on anyone: on Linux a desktop notification where a notification service is on the
+// session bus, sent without waiting for its answer (true also where there is none: standard
+// error tells it); on Windows a balloon of the taskbar, which stays some seconds at most, and
+// false where no taskbar runs, so that the notice comes as a box instead.
 bool NotifyWithoutWaiting(const std::string& text);

@@ -109,11 +109,6 @@ TScreenSize TWinDesktopPlatform::PrimaryScreenSize()
     return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
-bool NotifyWithoutWaiting(const std::string&)
-{
-    return false;
-}
-
 // Windows has no file-size signal, and a file name never opens a pipe that waits.
 void PrepareProcess() {}
 

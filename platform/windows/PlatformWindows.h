@@ -42,6 +42,15 @@ private:
 // The path in the system code page as the wide text the shell takes, terminated.
 std::vector<wchar_t> WidePath(const std::string& path);
 
+// A notice of the silent refresh as it fits the room of a balloon notification: the system code
+// page's text as wide text, cut short with "..." where it is longer than room characters.
+std::wstring NoticeText(const std::string& text, std::size_t room);
+
+// Shows text in a balloon of the taskbar's notification area (a toast on Windows 10 and later)
+// and keeps its icon until the balloon is gone, longestShown milliseconds at most; false at once
+// where no taskbar takes it.
+bool ShowBalloon(const std::string& text, DWORD longestShown);
+
 // Keeps COM initialised on this thread while a shell object is in use. The program's own
 // initialisation normally did it already; then this only counts up and down again. A thread
 // in the other apartment kind keeps its own, untouched.
