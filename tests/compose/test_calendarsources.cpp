@@ -125,12 +125,34 @@ quint16 ClosedPort()
     return probe.serverPort();
 }
 
+// Whether a client of this process gets through a TLS handshake with the test's own server: not
+// with every system's TLS (Wine's Schannel refuses to serve the test's key), and then nothing of
+// the fetches beyond the handshake can be tried.
+const char kNoTls[] = "no TLS handshake with the test's own server on this system";
+bool TlsToOwnServerWorks()
+{
+    THttpsServer server;
+    QSslSocket client;
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setCaCertificates({THttpsServer::Certificate()});
+    client.setSslConfiguration(ssl);
+    client.connectToHostEncrypted(QUrl(server.Address(QString())).host(),
+                                  quint16(QUrl(server.Address(QString())).port()));
+    QElapsedTimer clock;
+    clock.start();
+    while (!client.isEncrypted() && client.state() != QAbstractSocket::UnconnectedState &&
+           clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return client.isEncrypted();
+}
+
 } // namespace
 
 class TestCalendarSources : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { FTlsHere = TlsToOwnServerWorks(); }
     void init();
     void addresses_data();
     void addresses();
@@ -150,6 +172,7 @@ private:
         return o;
     }
     std::unique_ptr<QTemporaryDir> FCache;
+    bool FTlsHere = false;
 };
 
 void TestCalendarSources::init()
@@ -220,6 +243,7 @@ void TestCalendarSources::fetch()
 {
     QFETCH(QString, path);
     QFETCH(QString, error);
+    if (path != QLatin1String("down") && !FTlsHere) QSKIP(kNoTls);
     THttpsServer server;
     const QUrl address(path == QLatin1String("down")
                            ? QStringLiteral("https://127.0.0.1:%1/cal.ics").arg(ClosedPort())
@@ -253,6 +277,7 @@ void TestCalendarSources::fetch()
 
 void TestCalendarSources::copyOfTheDay()
 {
+    if (!FTlsHere) QSKIP(kNoTls);
     auto server = std::make_unique<THttpsServer>();
     const QUrl address(server->Address(QStringLiteral("/cal.ics")));
     TFetchOptions options = Options();
@@ -285,6 +310,7 @@ void TestCalendarSources::copyOfTheDay()
 // wait out the deadline again); the reason stays the same, and after the hour it is tried again.
 void TestCalendarSources::failureWaitsAnHour()
 {
+    if (!FTlsHere) QSKIP(kNoTls);
     THttpsServer server;
     const QUrl address(server.Address(QStringLiteral("/missing")));
     TFetchOptions options = Options();

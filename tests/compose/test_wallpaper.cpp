@@ -1016,7 +1016,8 @@ void TestWallpaper::applyStopsWhenKeyRefusesValue()
 void TestWallpaper::applyHandsTheDarkPictureBeside()
 {
     TRecordingDesktop desktop;
-    desktop.Generated = FDir->filePath(QStringLiteral("dorvane.bmp"));
+    // As the program names it: in the system's own separators.
+    desktop.Generated = QDir::toNativeSeparators(FDir->filePath(QStringLiteral("dorvane.bmp")));
     const QString darkFile = FDir->filePath(QStringLiteral("dorvane-dark.bmp"));
     QCOMPARE(DarkWallpaperPath(desktop.Generated), QDir::toNativeSeparators(darkFile));
     const QImage light = CoordinatePicture(8, 8);

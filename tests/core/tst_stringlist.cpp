@@ -129,6 +129,11 @@ void TestStringList::lookupInLoadedText()
     QFETCH(int, index);
     QFETCH(QString, value);
 
+    // The system's collation decides which names are alike; not every one folds the letters
+    // beyond the first 65536 (Windows under Wine does not).
+    if (QByteArray(QTest::currentDataTag()).contains("beyond the first 65536") &&
+        CompareText(QString::fromUtf8("\xF0\x90\x90\x80"), name) != 0)
+        QSKIP("this system's collation tells these letters' cases apart");
     TStringList list;
     list.SetText(bytes, QStringConverter::Utf8);
     QCOMPARE(list.IndexOfName(name), index);

@@ -256,7 +256,9 @@ void TestCaptions::widerColumnGivesControlsRoom()
     StartUp(QStringLiteral("< Default >"), FCwd.path());
     FMain->show();
     QVERIFY(QTest::qWaitForWindowExposed(FMain.get()));
-    QCOMPARE(FMain->pConfig->width(), 155);
+    const int designed = FMain->pConfig->width(); // 155 with Linux's faces, 148 with Windows'
+    QVERIFY2(designed >= 148, qPrintable(QString::number(designed)));
+    CheckCaptionsFit(FMain.get());
     // A caption longer than any translation, as a later language file might bring.
     const QString longCaption = QStringLiteral("A set of words far too long for the column");
     FMain->bHolidays->setText(longCaption);

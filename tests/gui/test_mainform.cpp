@@ -973,8 +973,9 @@ void TestMainForm::splitterSnapsShut()
     TMainForm form(platform);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    // The designed panel, grown by the positions' second column.
-    QCOMPARE(form.pConfig->width(), 155);
+    // The designed panel, grown where the positions' second column needs it in the fonts here
+    // (155 with Linux's faces; Windows' narrower ones need no more than the design).
+    QVERIFY2(form.pConfig->width() >= 148, qPrintable(QString::number(form.pConfig->width())));
     QSplitterHandle* handle = form.Splitter1->handle(1);
     // The handle reaches a pixel beyond its width on each side; aim at the splitter position.
     const QPoint start(1, 100);
