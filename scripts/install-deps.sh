@@ -21,6 +21,9 @@ PACKAGES=(
     g++-mingw-w64-x86-64 wine wine64 fonts-wine
     # the Windows installer and the icon and version resources of dorvane.exe
     nsis icoutils
+    # Qt's own SVG tarball where the mirror lacks Debian's; the installer's pages, clicked through
+    # for their picture
+    curl ca-certificates xdotool
     # the Windows build: faces named as Windows names them, made for its tests
     python3-fonttools
     # iCalendar files: libical to build against and its library at run time; the zone database

@@ -2,7 +2,9 @@
 # Starts Dorvane on a virtual X display (1280 x 1024) with fresh settings over a generated
 # landscape picture and saves pictures of its main window: docs/mainwindow.png in the built-in
 # English and docs/mainwindow-deutsch.png in German on a German system. The Windows build (a
-# .exe) runs under Wine, in a fresh Wine prefix, and goes to docs/mainwindow-windows.png.
+# .exe) runs under Wine, in a fresh Wine prefix, and goes to docs/mainwindow-windows.png; the
+# installer beside it (Dorvane-<version>-win64.exe), where there is one, to
+# docs/installer-windows.png, on the page with the refresh choices, and is cancelled there.
 # Usage: scripts/screenshot.sh [path/to/dorvane | path/to/dorvane.exe]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -101,8 +103,82 @@ Calendar-Style=0' >"$home/config/dorvane/dorvane.ini"
     exit 1
 }
 
+# The window named NAME, once mapped (Wine takes some seconds to start a program).
+window_named() {
+    local win
+    for _ in $(seq 300); do
+        win=$(DISPLAY="$display" xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+        [ -n "$win" ] && { echo "$win"; return 0; }
+        kill -0 "$app_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# settle WINDOW OUT [BEFORE]: the window's picture once it has stopped changing (and differs
+# from the picture BEFORE, taken before a key press).
+settle() {
+    local last="$tmp/last.png"
+    rm -f "$last"
+    for _ in $(seq 100); do
+        sleep 0.3
+        DISPLAY="$display" import -window "$1" "$2"
+        if [ -f "$last" ] && [ "$(compare -metric AE "$2" "$last" null: 2>&1)" = 0 ] &&
+            { [ -z "${3:-}" ] || [ "$(compare -metric AE "$2" "$3" null: 2>&1)" != 0 ]; }; then
+            return 0
+        fi
+        cp "$2" "$last"
+    done
+    echo "screenshot.sh: the window did not settle" >&2
+    return 1
+}
+
+# shoot_installer INSTALLER OUTPUT: the installer's page with the two refresh choices, reached
+# from the folder page by its Next button (Enter); then cancelled, before anything is installed.
+shoot_installer() {
+    local log="$tmp/installer.log" win
+    (cd "$tmp" && exec wine "$1") >"$log" 2>&1 &
+    app_pid=$!
+    win=$(window_named "Dorvane Setup") || {
+        echo "screenshot.sh: the installer's window did not appear" >&2
+        cat "$log" >&2
+        exit 1
+    }
+    settle "$win" "$tmp/folder-page.png"
+    DISPLAY="$display" xdotool windowfocus "$win" key Return
+    settle "$win" "$2" "$tmp/folder-page.png"
+    echo "screenshot.sh: wrote $2"
+    # Cancel, and Yes (its default button) in the box that asks whether to quit.
+    DISPLAY="$display" xdotool key Escape
+    local box=""
+    for _ in $(seq 100); do
+        box=$(DISPLAY="$display" xdotool search --onlyvisible --name "Dorvane Setup" 2>/dev/null |
+            grep -vx "$win" | head -n 1 || true)
+        [ -n "$box" ] && break
+        sleep 0.1
+    done
+    [ -n "$box" ] || { echo "screenshot.sh: the installer did not ask whether to quit" >&2; exit 1; }
+    DISPLAY="$display" xdotool windowfocus "$box" key Return
+    for _ in $(seq 100); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$app_pid" 2>/dev/null; then
+        echo "screenshot.sh: the installer did not quit when cancelled" >&2
+        exit 1
+    fi
+    app_pid=""
+    if [ -e "$WINEPREFIX/drive_c/users/$(whoami)/AppData/Local/Programs/Dorvane" ]; then
+        echo "screenshot.sh: the cancelled installer left the program folder behind" >&2
+        exit 1
+    fi
+}
+
 if [ $windows = 1 ]; then
     shoot "< Default >" C.UTF-8 "$root/docs/mainwindow-windows.png"
+    # The installer beside the program, in the same fresh prefix (nothing gets installed).
+    installer=$(ls "$(dirname "$bin")"/Dorvane-*-win64.exe 2>/dev/null | tail -n 1 || true)
+    [ -z "$installer" ] || shoot_installer "$installer" "$root/docs/installer-windows.png"
 else
     shoot "< Default >" C.UTF-8 "$root/docs/mainwindow.png"
     shoot "Deutsch" de_DE.UTF-8 "$root/docs/mainwindow-deutsch.png"

@@ -223,14 +223,50 @@ cd "$ROOT"
 
 # --- Libraries beside Qt base -----------------------------------------------------------------
 
-# fetch_unpack SOURCE BINARY: Debian's upstream tarball of the source package, in the version of
-# the installed binary package built from it, unpacked into src/ of the current folder.
+# fetch_unpack SOURCE BINARY [QT-MODULE]: Debian's upstream tarball of the source package, in the
+# version of the installed binary package built from it, unpacked into src/ of the current
+# folder. For a Qt module, a mirror without that tarball is made up for by Qt's own release.
 fetch_unpack() {
     local version
     version=$(dpkg-query -W -f='${source:Version}' "$2")
     mkdir -p download src
-    (cd download && apt_sources source --download-only --tar-only "$1=$version")
+    if ! (cd download && apt_sources source --download-only --tar-only "$1=$version"); then
+        [ -n "${3:-}" ] || return 1
+        (cd download && qt_release_tarball "$1" "$version" "$3")
+    fi
     tar -xf download/"$1"_*.orig.tar.* -C src --strip-components=1
+}
+
+# qt_release_tarball SOURCE VERSION MODULE: Qt's release tarball of the module, saved under the
+# name of Debian's upstream tarball of SOURCE=VERSION and taken only when it is that very file,
+# by the SHA-256 that Debian's .dsc gives it (Debian ships Qt's tarball unchanged).
+# DORVANE_QT_ARCHIVE stands in for Qt's archive address (a local copy: file:///folder).
+qt_release_tarball() {
+    local upstream=${2#*:} dsc sum name url got
+    upstream=${upstream%-*}
+    apt_sources source --download-only --dsc-only "$1=$2"
+    dsc=$1_${2#*:}.dsc
+    read -r sum name < <(awk '/^Checksums-Sha256:/ { f = 1; next } /^[^ ]/ { f = 0 }
+        f && $3 ~ /\.orig\.tar\.[a-z0-9]+$/ { print $1, $3 }' "$dsc") || true
+    if [ -z "$name" ]; then
+        echo "$dsc names no upstream tarball with a SHA-256" >&2
+        return 1
+    fi
+    upstream=${upstream%%[+~]*}
+    url=${DORVANE_QT_ARCHIVE:-https://download.qt.io/archive/qt}/${upstream%.*}/$upstream/submodules/$3-everywhere-src-$upstream.tar.${name##*.tar.}
+    echo "Debian's $name could not be fetched; trying $url"
+    if ! curl --fail --location --silent --show-error --output "$name.part" "$url"; then
+        echo "$url could not be fetched" >&2
+        return 1
+    fi
+    got=$(sha256sum "$name.part" | cut -d' ' -f1)
+    if [ "$got" != "$sum" ]; then
+        rm -f "$name.part"
+        echo "$url is not Debian's $name (SHA-256 $got, not $sum): not used" >&2
+        return 1
+    fi
+    mv "$name.part" "$name"
+    echo "$url is Debian's $name (SHA-256 $sum)"
 }
 
 # A Qt module built against the static Qt and installed into it; its plugins are linked into
@@ -252,7 +288,7 @@ imageformats() {
 
 # SVG pictures.
 svg() {
-    fetch_unpack qt6-svg libqt6svg6
+    fetch_unpack qt6-svg libqt6svg6 qtsvg
     build_qt_module
 }
 

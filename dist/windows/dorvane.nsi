@@ -96,9 +96,10 @@ Function RefreshPage
     ${If} $0 == error
         Abort
     ${EndIf}
+    ; Lines of their own: Wine wraps a long line past the page's edge.
     ${NSD_CreateLabel} 0 0 100% 30u "The wallpaper shows today's date as it was when it was \
-        last drawn. Choose when Windows should refresh it (both can be changed later by \
-        installing again):"
+        last drawn.$\r$\nChoose when Windows should refresh it.$\r$\nBoth can be changed \
+        later by installing again."
     Pop $0
     ${NSD_CreateCheckbox} 0 36u 100% 12u "&Refresh the calendar at each log-on"
     Pop $LogonBox
