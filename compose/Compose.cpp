@@ -127,7 +127,6 @@ void ComposeMonitorScreens(QList<TMonitorScreen>& screens, const QImage& origina
                            const TMonitorDark* dark)
 {
     const double kept = calendar.Scale;
-    const TColor light[] = {calendar.CalendarColor, calendar.HolidayColor, calendar.TodayColor};
     for (int i = 0; i < screens.size(); ++i) {
         TMonitorScreen& screen = screens[i];
         const TMonitor& m = screen.Monitor;
@@ -138,8 +137,8 @@ void ComposeMonitorScreens(QList<TMonitorScreen>& screens, const QImage& origina
         const int left =
             place.LeftStored || i == place.Chosen
                 ? place.Left
-                : std::max(kDefaultGap,
-                           std::min(m.Width / 3 * 2, m.Width - calendar.Width() - kDefaultGap));
+                : std::max(kDefaultGap, std::min(DefaultCalendarLeft(m.Width),
+                                                 m.Width - calendar.Width() - kDefaultGap));
         const auto draw = [&](QImage& target, const QImage& background) {
             // A picture of the monitor's size is drawn over again, not made anew.
             if (target.size() != QSize(m.Width, m.Height) ||
@@ -153,11 +152,8 @@ void ComposeMonitorScreens(QList<TMonitorScreen>& screens, const QImage& origina
         draw(screen.Screen, screen.OriginalPath.isEmpty() ? original : screen.Original);
         if (dark) {
             // The same calendar in the dark style's colours: only the blend colours change.
-            UseDarkColors(calendar, dark->Options);
+            const TDarkColors darkColors(calendar, dark->Options);
             draw(screen.DarkScreen, dark->Original);
-            calendar.CalendarColor = light[0];
-            calendar.HolidayColor = light[1];
-            calendar.TodayColor = light[2];
         }
     }
     // The calendar kept for later compositions is the one it came with.
@@ -197,7 +193,7 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
         monitors.empty() ? std::vector<TMonitorWallpaper>() : platform.CurrentMonitorWallpapers();
     QMap<QString, QString> monitorOriginals;
     TSettings& s = c.Settings;
-    s.CalendarLeft = c.ScreenSize.width() / 3 * 2;
+    s.CalendarLeft = DefaultCalendarLeft(c.ScreenSize.width());
     Step(c.Errors, [&] {
         const std::unique_ptr<TRegIniFile> key = platform.OpenKey();
         std::optional<QString> shown, shownDark;
@@ -218,7 +214,7 @@ TComposition Compose(TDesktopPlatform& platform, TComposeKeep keep)
         chosen = CalendarMonitorIndex(monitors, s.CalendarMonitor);
         const TMonitor& m = monitors[std::size_t(chosen)];
         c.ScreenSize = QSize(m.Width, m.Height);
-        if (!s.LeftStored) s.CalendarLeft = m.Width / 3 * 2;
+        if (!s.LeftStored) s.CalendarLeft = DefaultCalendarLeft(m.Width);
     }
     // With several monitors the chosen one's own scale, else the screen's.
     c.Scale = std::clamp(monitors.empty() ? platform.ScreenScale().value_or(1.0)

@@ -92,6 +92,20 @@ void UseDarkColors(TBMPCalendar& calendar, const TCalendarOptions& options)
     calendar.TodayColor = options.DarkTodayColor & 0xFFFFFF;
 }
 
+TDarkColors::TDarkColors(TBMPCalendar& calendar, const TCalendarOptions& options)
+    : FCalendar(calendar), FLight{calendar.CalendarColor, calendar.HolidayColor,
+                                  calendar.TodayColor}
+{
+    UseDarkColors(calendar, options);
+}
+
+TDarkColors::~TDarkColors()
+{
+    FCalendar.CalendarColor = FLight[0];
+    FCalendar.HolidayColor = FLight[1];
+    FCalendar.TodayColor = FLight[2];
+}
+
 void ApplyCalendarOptions(TBMPCalendar& calendar, const TCalendarOptions& options,
                           double screenScale)
 {
@@ -155,7 +169,7 @@ TSettings ReadSettings(TRegIniFile& key, int screenWidth, int systemCharset,
         stored = value.has_value();
         return value.value_or(def);
     };
-    s.CalendarLeft = position("CalendarLeft", (screenWidth / 3) * 2, s.LeftStored);
+    s.CalendarLeft = position("CalendarLeft", DefaultCalendarLeft(screenWidth), s.LeftStored);
     s.CalendarTop = position("CalendarTop", 10, s.TopStored);
     if (s.CalendarTop == 0) s.CalendarTop = 10;
     s.FirstWeekDay = key.ReadInteger("FirstWeekDay", 1);

@@ -171,6 +171,26 @@ TCalendarOptions ReadCalendarOptions(TRegIniFile& key);
 // The calendar's three colours for the dark style's picture, where the options give it its own;
 // otherwise the calendar keeps the ones it has.
 void UseDarkColors(TBMPCalendar& calendar, const TCalendarOptions& options);
+// The calendar in the dark style's colours (UseDarkColors) while this lives, in its own again
+// after: a picture drawn in both styles keeps the light colours for the next.
+class TDarkColors
+{
+public:
+    TDarkColors(TBMPCalendar& calendar, const TCalendarOptions& options);
+    ~TDarkColors();
+    TDarkColors(const TDarkColors&) = delete;
+    TDarkColors& operator=(const TDarkColors&) = delete;
+
+private:
+    TBMPCalendar& FCalendar;
+    const TColor FLight[3];
+};
+
+// The calendar's left edge where the user never placed it: two thirds across the screen.
+constexpr int DefaultCalendarLeft(int screenWidth)
+{
+    return screenWidth / 3 * 2;
+}
 
 // Puts the options into the calendar, the scale of the screen it is drawn for included (when
 // FollowScale is on). The caller renders.

@@ -1184,7 +1184,7 @@ void TMainForm::ChooseMonitor(const QString& choice)
     FMonitorChosen = true;
     const int chosen = CalendarMonitor();
     // A default position follows the monitor, as the refresh places it.
-    if (!FLeftStored) FCalendarLeft = FMonitorScreens[chosen].Monitor.Width / 3 * 2;
+    if (!FLeftStored) FCalendarLeft = DefaultCalendarLeft(FMonitorScreens[chosen].Monitor.Width);
     FScreenImage = FMonitorScreens[chosen].Screen;
     const QSignalBlocker block(cbMonitor);
     cbMonitor->setCurrentIndex(std::max(0, cbMonitor->findData(FCalendarMonitor)));
@@ -1243,15 +1243,12 @@ void TMainForm::bSetWPClick()
     } else if (!FDarkOriginalPath.isEmpty()) {
         darkScreen = QImage(FScreenImage.size(), QImage::Format_RGB32);
         // The dark picture may have colours of its own; the light ones are kept for the preview.
-        const TColor colours[] = {FCalendar->CalendarColor, FCalendar->HolidayColor,
-                                  FCalendar->TodayColor};
-        UseDarkColors(*FCalendar, CalendarOptions());
-        ComposeScreen(darkScreen, FDarkOriginalImage, *FCalendar, FTileWallpaper, FWallpaperStyle,
-                      FPlatform.DesktopColor(), FCalendarTop, FCalendarLeft,
-                      AlphaFromTrackBar(TrackBar->value()));
-        FCalendar->CalendarColor = colours[0];
-        FCalendar->HolidayColor = colours[1];
-        FCalendar->TodayColor = colours[2];
+        {
+            const TDarkColors darkColors(*FCalendar, CalendarOptions());
+            ComposeScreen(darkScreen, FDarkOriginalImage, *FCalendar, FTileWallpaper,
+                          FWallpaperStyle, FPlatform.DesktopColor(), FCalendarTop, FCalendarLeft,
+                          AlphaFromTrackBar(TrackBar->value()));
+        }
         dark.emplace(TDarkWallpaper{darkScreen, FDarkOriginalPath});
     }
     // Each monitor's picture as the refresh composes it, handed over as the refresh hands it.

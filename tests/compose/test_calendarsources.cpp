@@ -136,8 +136,8 @@ bool TlsToOwnServerWorks()
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.setCaCertificates({THttpsServer::Certificate()});
     client.setSslConfiguration(ssl);
-    client.connectToHostEncrypted(QUrl(server.Address(QString())).host(),
-                                  quint16(QUrl(server.Address(QString())).port()));
+    const QUrl address(server.Address(QString()));
+    client.connectToHostEncrypted(address.host(), quint16(address.port()));
     QElapsedTimer clock;
     clock.start();
     while (!client.isEncrypted() && client.state() != QAbstractSocket::UnconnectedState &&
